@@ -1,0 +1,96 @@
+#pragma once
+// Types that travel between a client dataset and the application server:
+// field definitions, data packets, deltas (the change log) and apply results.
+// The in-process and the gRPC transport both carry exactly these values.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <stdexcept>
+
+namespace remote {
+
+// Column types of a data packet; the dataset maps each one to its field class.
+enum class FieldType : int {
+  String = 1,      // TStringField (variable width, Size chars)
+  FixedString,     // TStringField with FixedChar (CHAR(n))
+  WideString,      // TWideStringField
+  SmallInt,        // TSmallintField
+  Integer,         // TIntegerField
+  Word,            // TWordField
+  LargeInt,        // TLargeintField
+  Boolean,         // TBooleanField
+  Float,           // TFloatField
+  Currency,        // TCurrencyField
+  BCD,             // TBCDField
+  Date,            // TDateField
+  Time,            // TTimeField
+  DateTime,        // TDateTimeField
+  Memo,            // TMemoField
+  Blob,            // TBlobField
+};
+
+struct FieldDef {
+  QString name;
+  FieldType type = FieldType::String;
+  int size = 0;          // characters for strings, 0 otherwise
+  bool required = false; // NOT NULL on the server
+  bool readOnly = false;
+  bool inKey = false;    // part of the table's primary key
+};
+
+// Values: QVariant() is null. Strings are QString, integers qint64 or int,
+// floats/currency/BCD double, Boolean bool, Date QDate, Time QTime,
+// DateTime QDateTime, Memo QString, Blob QByteArray.
+using Row = QVector<QVariant>;
+
+struct DataPacket {
+  QVector<FieldDef> fields;
+  QVector<Row> rows;
+  QString tableName;     // the provider's update table, empty when read-only
+};
+
+enum class ChangeKind : int { Insert = 1, Modify = 2, Delete = 3 };
+
+struct DeltaRow {
+  ChangeKind kind = ChangeKind::Modify;
+  Row original;          // values as fetched (Modify, Delete); empty for Insert
+  Row current;           // new values (Insert, Modify); empty for Delete
+  QVector<bool> changed; // Modify: which fields the client changed
+};
+
+struct Delta {
+  QVector<FieldDef> fields; // same order as the rows' values
+  QVector<DeltaRow> rows;
+};
+
+struct ApplyError {
+  int rowIndex = -1;     // index into Delta::rows
+  QString message;       // the server's message for that change
+  Row serverValues;      // current values on the server, when the row exists
+};
+
+struct ApplyResult {
+  int errorCount = 0;
+  QVector<ApplyError> errors; // one per rejected change, in delta order
+};
+
+struct Param {
+  QString name;          // without the colon
+  FieldType type = FieldType::String;
+  QVariant value;        // null when invalid
+};
+using Params = QVector<Param>;
+
+// Raised by transports and by the server core; message is the user's text.
+class RemoteError : public std::runtime_error {
+ public:
+  explicit RemoteError(const QString& message)
+      : std::runtime_error(message.toStdString()), m_message(message) {}
+  const QString& message() const { return m_message; }
+ private:
+  QString m_message;
+};
+
+} // namespace remote
