@@ -76,6 +76,14 @@ struct ApplyResult {
   QVector<ApplyError> errors; // one per rejected change, in delta order
 };
 
+// Late-bound method arguments distinguish "empty" (unassigned) from SQL null:
+// QVariant() is empty, nullValue() is null. Arrays are QVariantList (nested
+// freely). In data packets and params QVariant() means null.
+inline QVariant nullValue() { return QVariant(QMetaType::fromType<std::nullptr_t>()); }
+inline bool isNullValue(const QVariant& v) {
+  return v.metaType() == QMetaType::fromType<std::nullptr_t>();
+}
+
 struct Param {
   QString name;          // without the colon
   FieldType type = FieldType::String;
