@@ -1,0 +1,47 @@
+#pragma once
+// The user's rights text: company code digits, one user-type letter, nine
+// "S"/"N" rights letters, then anything. Reads the company and type of the
+// session and derives the nine rights the master form applies.
+#include <QString>
+#include <array>
+
+namespace session {
+
+// Index of the user-type letter: the first character after the leading
+// company digits; -1 when the text has nothing after the digits.
+int typeLetterPosition(const QString& permisos);
+
+struct PermisosParts {
+  QString codEmpr;      // the leading digits (empty when the text starts with the letter)
+  QString tipoUsuario;  // "C", "D" or "A"
+  int typePos = -1;
+};
+
+// Session parsing of the host's rights text. Throws the general error
+// "Tipo de Usuario Invalido" when no user-type letter C, D or A stands
+// after the company digits.
+PermisosParts parsePermisos(const QString& permisos);
+
+// The nine rights, r[0] to r[8] ("S" or "N"): modify, insert, delete,
+// browse, print/export, group update per record, group update general,
+// group delete per record, group delete general.
+struct Rights {
+  std::array<QString, 9> r{"N", "N", "N", "N", "N", "N", "N", "N", "N"};
+  bool auditor = false;
+
+  bool allowed(int i) const { return r[i] == QLatin1String("S"); }
+  const QString& modificar() const { return r[0]; }
+  const QString& insertar() const { return r[1]; }
+  const QString& borrar() const { return r[2]; }
+  const QString& consultar() const { return r[3]; }
+  const QString& imprimir() const { return r[4]; }
+};
+
+// Derives the rights from a rights text, finding the type letter in that
+// same text. Type "C" takes the nine letters (all "N" when fewer than nine
+// follow), "D" has rights 1 to 5 and takes 6 to 9, "A" (auditor) only
+// browse and print; any other letter or none gives nine "N". Without the
+// browse right, modify and print are denied too.
+Rights deriveRights(const QString& rightsText);
+
+} // namespace session
