@@ -1,0 +1,32 @@
+#include "appserver/LocalAppServer.h"
+
+LocalAppServer::LocalAppServer(std::shared_ptr<appserver::IServerCore> core)
+    : m_core(std::move(core)) {}
+
+QString LocalAppServer::token() const {
+  QMutexLocker lock(&m_mutex);
+  return m_token;
+}
+
+void LocalAppServer::setToken(const QString& token) {
+  QMutexLocker lock(&m_mutex);
+  m_token = token;
+}
+
+remote::DataPacket LocalAppServer::open(const QString& provider, const QString& commandText,
+                                        const remote::Params& params) {
+  return m_core->open(token(), provider, commandText, params);
+}
+
+remote::ApplyResult LocalAppServer::applyUpdates(const QString& provider,
+                                                 const QString& commandText,
+                                                 const remote::Delta& delta, int maxErrors) {
+  return m_core->applyUpdates(token(), provider, commandText, delta, maxErrors);
+}
+
+QVariant LocalAppServer::call(const QString& method, QVariantList& args) {
+  QString t = token();
+  QVariant result = m_core->call(t, method, args);
+  setToken(t);
+  return result;
+}
