@@ -1,0 +1,189 @@
+#include "appserver/transport/GrpcAppServer.h"
+#include "appserver/transport/PacketCodec.h"
+#include "appserver/transport/WireSession.h"
+#include "velmor.grpc.pb.h"
+#include <QFile>
+#include <chrono>
+#include <grpcpp/grpcpp.h>
+#include <map>
+
+namespace appserver {
+
+struct GrpcAppServer::StubHolder {
+  std::unique_ptr<velmor::wire::AppServer::Stub> stub;
+};
+
+namespace {
+
+QString fromStd(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+remote::RemoteError errorOf(const grpc::Status& status) {
+  QString msg = fromStd(status.error_message());
+  if (msg.isEmpty()) msg = QStringLiteral("gRPC status %1").arg(int(status.error_code()));
+  return remote::RemoteError(msg);
+}
+
+// One channel per target (and authority) for the whole process: every
+// connection to the same server shares its HTTP/2 connection.
+std::shared_ptr<grpc::Channel> sharedChannel(const QString& target, const QString& caCertFile) {
+  static std::mutex mutex;
+  static std::map<std::pair<QString, QString>, std::shared_ptr<grpc::Channel>> channels;
+  std::lock_guard lock(mutex);
+  auto& ch = channels[{target, caCertFile}];
+  if (ch) return ch;
+  std::shared_ptr<grpc::ChannelCredentials> creds;
+  if (caCertFile.isEmpty()) {
+    creds = grpc::InsecureChannelCredentials();
+  } else {
+    QFile f(caCertFile);
+    if (!f.open(QIODevice::ReadOnly))
+      throw remote::RemoteError(QStringLiteral("No se puede leer el archivo %1.").arg(caCertFile));
+    grpc::SslCredentialsOptions opts;
+    opts.pem_root_certs = f.readAll().toStdString();
+    creds = grpc::SslCredentials(opts);
+  }
+  grpc::ChannelArguments args;
+  // Reconnect quickly after a server restart, give up a connect attempt
+  // after the connect timeout.
+  args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 200);
+  args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 1000);
+  args.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, GrpcAppServer::connectTimeoutMs);
+  ch = grpc::CreateCustomChannel(target.toStdString(), creds, args);
+  return ch;
+}
+
+} // namespace
+
+GrpcAppServer::GrpcAppServer(QString target, QString caCertFile)
+    : m_target(std::move(target)),
+      m_channel(sharedChannel(m_target, caCertFile)),
+      m_stub(std::make_unique<StubHolder>()) {
+  m_stub->stub = velmor::wire::AppServer::NewStub(m_channel);
+}
+
+GrpcAppServer::~GrpcAppServer() = default;
+
+QString GrpcAppServer::sessionToken() const {
+  std::lock_guard lock(m_mutex);
+  return m_token;
+}
+
+void GrpcAppServer::setSessionToken(const QString& token) {
+  std::lock_guard lock(m_mutex);
+  m_token = token;
+}
+
+QString GrpcAppServer::token() const { return sessionToken(); }
+
+// Waits up to the connect timeout for the channel to be ready. When it
+// is not, the call still goes out and fails at once with gRPC's own
+// reason (e.g. "failed to connect to all addresses"), unless the channel is
+// still trying, in which case the timeout is reported.
+void GrpcAppServer::waitConnected() {
+  using namespace std::chrono;
+  auto state = m_channel->GetState(true);
+  if (state == GRPC_CHANNEL_READY) return;
+  const auto deadline = system_clock::now() + milliseconds(connectTimeoutMs);
+  while (state != GRPC_CHANNEL_READY) {
+    if (!m_channel->WaitForStateChange(state, deadline)) break;
+    state = m_channel->GetState(true);
+  }
+  if (state == GRPC_CHANNEL_READY || state == GRPC_CHANNEL_TRANSIENT_FAILURE) return;
+  throw remote::RemoteError(
+      QStringLiteral("failed to connect to all addresses; timeout connecting to %1").arg(m_target));
+}
+
+namespace {
+
+void prepare(grpc::ClientContext& ctx, const QString& token) {
+  if (!token.isEmpty()) ctx.AddMetadata(kSessionMetadataKey, token.toStdString());
+}
+
+} // namespace
+
+remote::DataPacket GrpcAppServer::open(const QString& provider, const QString& commandText,
+                                       const remote::Params& params) {
+  waitConnected();
+  grpc::ClientContext ctx;
+  prepare(ctx, token());
+  velmor::wire::OpenRequest req;
+  req.set_provider(provider.toStdString());
+  req.set_command_text(commandText.toStdString());
+  req.set_params(PacketCodec::encodeParams(params));
+  auto reader = m_stub->stub->Open(&ctx, req);
+  PacketReader packet;
+  velmor::wire::Chunk chunk;
+  try {
+    while (reader->Read(&chunk)) packet.feed(chunk.data());
+  } catch (...) {
+    ctx.TryCancel();
+    while (reader->Read(&chunk)) {}
+    reader->Finish();
+    throw;
+  }
+  const grpc::Status status = reader->Finish();
+  if (!status.ok()) throw errorOf(status);
+  return packet.take();
+}
+
+remote::ApplyResult GrpcAppServer::applyUpdates(const QString& provider,
+                                                const QString& commandText,
+                                                const remote::Delta& delta, int maxErrors) {
+  waitConnected();
+  grpc::ClientContext ctx;
+  prepare(ctx, token());
+  auto stream = m_stub->stub->ApplyUpdates(&ctx);
+  bool first = true;
+  velmor::wire::ApplyChunk out;
+  ChunkWriter writer([&](std::string& data) {
+    if (first) {
+      out.set_provider(provider.toStdString());
+      out.set_command_text(commandText.toStdString());
+      out.set_max_errors(maxErrors);
+      first = false;
+    } else {
+      out.clear_provider();
+      out.clear_command_text();
+    }
+    out.mutable_data()->swap(data);
+    return stream->Write(out);
+  });
+  try {
+    PacketCodec::writeDelta(delta, writer);
+  } catch (const StreamBroken&) {
+    // The server ended the call early; its status says why.
+  }
+  stream->WritesDone();
+  ApplyResultReader result;
+  velmor::wire::Chunk chunk;
+  try {
+    while (stream->Read(&chunk)) result.feed(chunk.data());
+  } catch (...) {
+    ctx.TryCancel();
+    while (stream->Read(&chunk)) {}
+    stream->Finish();
+    throw;
+  }
+  const grpc::Status status = stream->Finish();
+  if (!status.ok()) throw errorOf(status);
+  return result.take();
+}
+
+QVariant GrpcAppServer::call(const QString& method, QVariantList& args) {
+  waitConnected();
+  grpc::ClientContext ctx;
+  prepare(ctx, token());
+  velmor::wire::CallRequest req;
+  req.set_method(method.toStdString());
+  req.set_args(PacketCodec::encodeList(args));
+  velmor::wire::CallReply reply;
+  const grpc::Status status = m_stub->stub->Call(&ctx, req, &reply);
+  if (!status.ok()) throw errorOf(status);
+  QVariant result = PacketCodec::decodeValue(reply.result());
+  QVariantList newArgs = PacketCodec::decodeList(reply.args());
+  if (reply.session_set()) setSessionToken(fromStd(reply.session()));
+  args = std::move(newArgs);
+  return result;
+}
+
+} // namespace appserver

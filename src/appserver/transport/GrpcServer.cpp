@@ -1,0 +1,169 @@
+#include "appserver/transport/GrpcServer.h"
+#include "appserver/transport/PacketCodec.h"
+#include "appserver/transport/WireSession.h"
+#include "velmor.grpc.pb.h"
+#include <QFile>
+#include <chrono>
+#include <grpcpp/grpcpp.h>
+
+namespace appserver {
+
+namespace {
+
+QString tokenOf(const grpc::ServerContext* ctx) {
+  const auto& md = ctx->client_metadata();
+  auto it = md.find(kSessionMetadataKey);
+  if (it == md.end()) return {};
+  return QString::fromUtf8(it->second.data(), qsizetype(it->second.size()));
+}
+
+QString fromStd(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+grpc::Status errorStatus(grpc::StatusCode code, const QString& message) {
+  return grpc::Status(code, message.toStdString());
+}
+
+// Runs one request against the core, turning its errors into statuses
+// that carry the server's message.
+template <typename Fn>
+grpc::Status guarded(Fn fn) {
+  try {
+    fn();
+    return grpc::Status::OK;
+  } catch (const StreamBroken&) {
+    return grpc::Status(grpc::StatusCode::CANCELLED, "stream closed by the peer");
+  } catch (const remote::RemoteError& e) {
+    return errorStatus(grpc::StatusCode::ABORTED, e.message());
+  } catch (const std::exception& e) {
+    return grpc::Status(grpc::StatusCode::INTERNAL, e.what());
+  } catch (...) {
+    return errorStatus(grpc::StatusCode::INTERNAL, QStringLiteral("Error interno del servidor."));
+  }
+}
+
+QByteArray readPem(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    throw remote::RemoteError(QStringLiteral("No se puede leer el archivo %1.").arg(path));
+  return f.readAll();
+}
+
+} // namespace
+
+class GrpcServer::Service final : public velmor::wire::AppServer::Service {
+ public:
+  explicit Service(std::shared_ptr<IServerCore> core) : m_core(std::move(core)) {}
+
+  grpc::Status Open(grpc::ServerContext* ctx, const velmor::wire::OpenRequest* req,
+                    grpc::ServerWriter<velmor::wire::Chunk>* writer) override {
+    return guarded([&] {
+      const remote::Params params = PacketCodec::decodeParams(req->params());
+      const remote::DataPacket packet =
+          m_core->open(tokenOf(ctx), fromStd(req->provider()), fromStd(req->command_text()), params);
+      velmor::wire::Chunk chunk;
+      ChunkWriter out([&](std::string& data) {
+        chunk.mutable_data()->swap(data);
+        return writer->Write(chunk);
+      });
+      PacketCodec::writePacket(packet, out);
+    });
+  }
+
+  grpc::Status ApplyUpdates(
+      grpc::ServerContext* ctx,
+      grpc::ServerReaderWriter<velmor::wire::Chunk, velmor::wire::ApplyChunk>* stream) override {
+    return guarded([&] {
+      velmor::wire::ApplyChunk in;
+      DeltaReader delta;
+      QString provider, commandText;
+      int maxErrors = -1;
+      bool first = true;
+      while (stream->Read(&in)) {
+        if (first) {
+          provider = fromStd(in.provider());
+          commandText = fromStd(in.command_text());
+          maxErrors = in.max_errors();
+          first = false;
+        }
+        delta.feed(in.data());
+      }
+      const remote::ApplyResult result =
+          m_core->applyUpdates(tokenOf(ctx), provider, commandText, delta.take(), maxErrors);
+      velmor::wire::Chunk chunk;
+      ChunkWriter out([&](std::string& data) {
+        chunk.mutable_data()->swap(data);
+        return stream->Write(chunk);
+      });
+      PacketCodec::writeApplyResult(result, out);
+    });
+  }
+
+  grpc::Status Call(grpc::ServerContext* ctx, const velmor::wire::CallRequest* req,
+                    velmor::wire::CallReply* reply) override {
+    return guarded([&] {
+      const QString before = tokenOf(ctx);
+      QString token = before;
+      QVariantList args = PacketCodec::decodeList(req->args());
+      const QVariant result = m_core->call(token, fromStd(req->method()), args);
+      reply->set_result(PacketCodec::encodeValue(result));
+      reply->set_args(PacketCodec::encodeList(args));
+      if (token != before) {
+        reply->set_session_set(true);
+        reply->set_session(token.toStdString());
+      }
+    });
+  }
+
+ private:
+  std::shared_ptr<IServerCore> m_core;
+};
+
+GrpcServer::GrpcServer(std::shared_ptr<IServerCore> core, QString listen, QString certFile,
+                       QString keyFile)
+    : m_core(std::move(core)),
+      m_listen(std::move(listen)),
+      m_certFile(std::move(certFile)),
+      m_keyFile(std::move(keyFile)) {}
+
+GrpcServer::~GrpcServer() { shutdown(); }
+
+void GrpcServer::start() {
+  if (m_server) return;
+  std::shared_ptr<grpc::ServerCredentials> creds;
+  if (!m_certFile.isEmpty() || !m_keyFile.isEmpty()) {
+    if (m_certFile.isEmpty() || m_keyFile.isEmpty())
+      throw remote::RemoteError(
+          QStringLiteral("Para TLS se necesitan el certificado y la clave del servidor."));
+    grpc::SslServerCredentialsOptions opts;
+    opts.pem_key_cert_pairs.push_back(
+        {readPem(m_keyFile).toStdString(), readPem(m_certFile).toStdString()});
+    creds = grpc::SslServerCredentials(opts);
+  } else {
+    creds = grpc::InsecureServerCredentials();
+  }
+  m_service = std::make_unique<Service>(m_core);
+  grpc::ServerBuilder builder;
+  builder.AddListeningPort(m_listen.toStdString(), creds, &m_port);
+  builder.RegisterService(m_service.get());
+  m_server = builder.BuildAndStart();
+  if (!m_server || m_port == 0) {
+    m_server.reset();
+    throw remote::RemoteError(QStringLiteral("No se puede escuchar en %1.").arg(m_listen));
+  }
+}
+
+void GrpcServer::wait() {
+  if (m_server) m_server->Wait();
+}
+
+void GrpcServer::shutdown() {
+  if (m_server) m_server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(5));
+}
+
+QString GrpcServer::address() const {
+  const int colon = m_listen.lastIndexOf(QLatin1Char(':'));
+  const QString host = colon < 0 ? m_listen : m_listen.left(colon);
+  return host + QLatin1Char(':') + QString::number(m_port);
+}
+
+} // namespace appserver
