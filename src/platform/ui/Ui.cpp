@@ -208,7 +208,9 @@ int ScriptedUi::runModal(QDialog& dlg) {
   dlg.setResult(mrNone);
   dlg.show();
   QCoreApplication::processEvents();
-  int result = mrCancel;
+  auto* box = qobject_cast<QMessageBox*>(&dlg);
+  const bool okOnly = box && box->standardButtons() == QMessageBox::Ok;
+  int result = okOnly ? mrOk : mrCancel;
   if (driver) {
     result = driver(dlg);
   } else {
@@ -217,6 +219,23 @@ int ScriptedUi::runModal(QDialog& dlg) {
   dlg.setResult(result);
   dlg.hide();
   dlg.setResult(result);
+  if (box) {
+    ShownMessage m;
+    m.text = box->text();
+    m.caption = box->windowTitle();
+    switch (box->icon()) {
+      case QMessageBox::Information: m.icon = MsgIcon::Information; break;
+      case QMessageBox::Warning: m.icon = MsgIcon::Warning; break;
+      case QMessageBox::Critical: m.icon = MsgIcon::Error; break;
+      case QMessageBox::Question: m.icon = MsgIcon::Question; break;
+      default: m.icon = MsgIcon::None; break;
+    }
+    m.buttons = okOnly ? MsgButtons::OK : MsgButtons::OKCancel;
+    m.result = result;
+    m.scripted = bool(driver);
+    m.details = box->detailedText();
+    messages.push_back(m);
+  }
   return result;
 }
 

@@ -118,6 +118,7 @@ struct ShownMessage {
   MsgButtons buttons = MsgButtons::OK;
   int result = mrNone;      // what the box returned
   bool scripted = false;    // false: no answer was queued, the default was used
+  QString details;          // a QMessageBox run through runModal: its detailed text
 };
 
 // Ui for tests. Nothing ever blocks or opens a window of its own.
@@ -127,13 +128,15 @@ struct ShownMessage {
 //               YesNoCancel → mrCancel; AbortRetryIgnore → mrAbort;
 //               RetryCancel → mrCancel (the choice that changes nothing);
 //   openFile/saveFile/chooseFolder → "" (cancelled); chooseColour → none;
-//   runModal → the dialog is shown, not driven, hidden again: mrCancel;
+//   runModal → the dialog is shown, not driven, hidden again: mrCancel
+//              (mrOk for a QMessageBox with only an OK button);
 //   shellOpen/startProgram → recorded, nothing started, true.
 //
 // runModal with a queued driver: the dialog is shown (so its show handlers
 // run, offscreen), the driver works its real widgets and returns the
 // result (return d.result() to keep what the dialog itself set through
 // done/accept/reject); the dialog is then hidden with that result.
+// A QMessageBox run through runModal is also recorded in messages.
 class ScriptedUi : public Ui {
  public:
   using ModalDriver = std::function<int(QDialog&)>;
