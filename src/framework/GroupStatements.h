@@ -6,17 +6,14 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
-#include <stdexcept>
+#include "platform/db/DbErrors.h"
 
 namespace groupsql {
 
 // Refusal of a group statement; message() is the user's text.
-class GroupSqlError : public std::runtime_error {
+class GroupSqlError : public Exception {
  public:
-  explicit GroupSqlError(const QString& m) : std::runtime_error(m.toStdString()), m_message(m) {}
-  const QString& message() const { return m_message; }
- private:
-  QString m_message;
+  using Exception::Exception;
 };
 
 inline const QString kSingleTable = QStringLiteral("La consulta principal debe ser de una única tabla.");
