@@ -43,11 +43,10 @@ std::shared_ptr<grpc::Channel> sharedChannel(const QString& target, const QStrin
     creds = grpc::SslCredentials(opts);
   }
   grpc::ChannelArguments args;
-  // Reconnect quickly after a server restart, give up a connect attempt
-  // after the connect timeout.
+  // Retry soon after a failed attempt, so a call made while the channel
+  // waits to reconnect sees a fresh attempt within the connect timeout.
   args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 200);
-  args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 1000);
-  args.SetInt(GRPC_ARG_MIN_RECONNECT_BACKOFF_MS, GrpcAppServer::connectTimeoutMs);
+  args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, GrpcAppServer::maxReconnectMs);
   ch = grpc::CreateCustomChannel(target.toStdString(), creds, args);
   return ch;
 }
@@ -63,32 +62,36 @@ GrpcAppServer::GrpcAppServer(QString target, QString caCertFile)
 
 GrpcAppServer::~GrpcAppServer() = default;
 
-QString GrpcAppServer::sessionToken() const {
+QString GrpcAppServer::token() const {
   std::lock_guard lock(m_mutex);
   return m_token;
 }
 
-void GrpcAppServer::setSessionToken(const QString& token) {
+void GrpcAppServer::setToken(const QString& token) {
   std::lock_guard lock(m_mutex);
   m_token = token;
 }
 
-QString GrpcAppServer::token() const { return sessionToken(); }
-
-// Waits up to the connect timeout for the channel to be ready. When it
-// is not, the call still goes out and fails at once with gRPC's own
-// reason (e.g. "failed to connect to all addresses"), unless the channel is
-// still trying, in which case the timeout is reported.
+// Waits for the channel to be ready: up to the connect timeout while a
+// first attempt runs, a little more than one reconnect interval when the
+// last attempt failed (so a restarted server is found again). When it is
+// not ready the call still goes out and fails at once with gRPC's own
+// reason ("failed to connect to all addresses; ..."); when an attempt is
+// still running at the timeout, the timeout is reported.
 void GrpcAppServer::waitConnected() {
   using namespace std::chrono;
   auto state = m_channel->GetState(true);
   if (state == GRPC_CHANNEL_READY) return;
-  const auto deadline = system_clock::now() + milliseconds(connectTimeoutMs);
-  while (state != GRPC_CHANNEL_READY) {
-    if (!m_channel->WaitForStateChange(state, deadline)) break;
-    state = m_channel->GetState(true);
+  const auto start = system_clock::now();
+  auto deadline = start + milliseconds(connectTimeoutMs);
+  if (state == GRPC_CHANNEL_TRANSIENT_FAILURE) deadline = start + milliseconds(maxReconnectMs + 200);
+  while (m_channel->WaitForStateChange(state, deadline)) {
+    const auto next = m_channel->GetState(true);
+    if (next == GRPC_CHANNEL_READY) return;
+    if (next == GRPC_CHANNEL_TRANSIENT_FAILURE && state == GRPC_CHANNEL_CONNECTING) return;
+    state = next;
   }
-  if (state == GRPC_CHANNEL_READY || state == GRPC_CHANNEL_TRANSIENT_FAILURE) return;
+  if (m_channel->GetState(false) == GRPC_CHANNEL_TRANSIENT_FAILURE) return;
   throw remote::RemoteError(
       QStringLiteral("failed to connect to all addresses; timeout connecting to %1").arg(m_target));
 }
@@ -181,7 +184,7 @@ QVariant GrpcAppServer::call(const QString& method, QVariantList& args) {
   if (!status.ok()) throw errorOf(status);
   QVariant result = PacketCodec::decodeValue(reply.result());
   QVariantList newArgs = PacketCodec::decodeList(reply.args());
-  if (reply.session_set()) setSessionToken(fromStd(reply.session()));
+  if (reply.session_set()) setToken(fromStd(reply.session()));
   args = std::move(newArgs);
   return result;
 }

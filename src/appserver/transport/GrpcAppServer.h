@@ -27,16 +27,17 @@ class GrpcAppServer : public remote::IAppServer {
 
   // The session this connection works in ("" before login). A session
   // opened elsewhere (another connection, the host) can be taken over.
-  QString sessionToken() const;
-  void setSessionToken(const QString& token);
+  QString token() const;
+  void setToken(const QString& token);
 
   // How long a call waits for the connection to come up.
   static constexpr int connectTimeoutMs = 5000;
+  // Longest pause between reconnect attempts of a channel.
+  static constexpr int maxReconnectMs = 1000;
 
  private:
   struct StubHolder;
   void waitConnected();
-  QString token() const;
 
   QString m_target;
   std::shared_ptr<grpc::Channel> m_channel;

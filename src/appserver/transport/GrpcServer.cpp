@@ -143,6 +143,8 @@ void GrpcServer::start() {
   }
   m_service = std::make_unique<Service>(m_core);
   grpc::ServerBuilder builder;
+  // A port is served by one server: a second one on it must fail to start.
+  builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
   builder.AddListeningPort(m_listen.toStdString(), creds, &m_port);
   builder.RegisterService(m_service.get());
   m_server = builder.BuildAndStart();

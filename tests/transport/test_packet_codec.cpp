@@ -1,0 +1,171 @@
+// The wire encoding: every value type round-trips with its type, streams
+// decode from chunks cut anywhere, damaged streams raise instead of crashing.
+#include "appserver/transport/PacketCodec.h"
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+using namespace appserver;
+
+namespace {
+
+QVariant roundTrip(const QVariant& v) { return PacketCodec::decodeValue(PacketCodec::encodeValue(v)); }
+
+void expectSame(const QVariant& a, const QVariant& b) {
+  ASSERT_EQ(a.metaType().id(), b.metaType().id()) << a.typeName();
+  if (a.metaType().id() == QMetaType::QVariantList) {
+    const auto la = a.toList(), lb = b.toList();
+    ASSERT_EQ(la.size(), lb.size());
+    for (int i = 0; i < la.size(); ++i) expectSame(la[i], lb[i]);
+  } else if (a.isValid() && !remote::isNullValue(a)) {
+    EXPECT_EQ(a, b) << a.typeName();
+  }
+}
+
+remote::DataPacket samplePacket(int rows) {
+  remote::DataPacket p;
+  p.tableName = "NM_DALVO";
+  p.fields = {{"COD_EMPR", remote::FieldType::SmallInt, 0, true, false, true},
+              {"NOM_EMPL", remote::FieldType::String, 60, false, false, false},
+              {"VAL_DALV", remote::FieldType::Float, 0, false, true, false},
+              {"FEC_LIQU", remote::FieldType::Date, 0, false, false, false},
+              {"IMG_LOGO", remote::FieldType::Blob, 0, false, false, false}};
+  for (int i = 0; i < rows; ++i)
+    p.rows.append({i, QString("Empleado %1 ñandú").arg(i), i * 1.5, QDate(2024, 1, 1).addDays(i),
+                   i % 3 ? QVariant() : QVariant(QByteArray(i % 7, char(i)))});
+  return p;
+}
+
+void expectSamePacket(const remote::DataPacket& a, const remote::DataPacket& b) {
+  EXPECT_EQ(a.tableName, b.tableName);
+  ASSERT_EQ(a.fields.size(), b.fields.size());
+  for (int i = 0; i < a.fields.size(); ++i) {
+    EXPECT_EQ(a.fields[i].name, b.fields[i].name);
+    EXPECT_EQ(a.fields[i].type, b.fields[i].type);
+    EXPECT_EQ(a.fields[i].size, b.fields[i].size);
+    EXPECT_EQ(a.fields[i].required, b.fields[i].required);
+    EXPECT_EQ(a.fields[i].readOnly, b.fields[i].readOnly);
+    EXPECT_EQ(a.fields[i].inKey, b.fields[i].inKey);
+  }
+  ASSERT_EQ(a.rows.size(), b.rows.size());
+  for (int r = 0; r < a.rows.size(); ++r) {
+    ASSERT_EQ(a.rows[r].size(), b.rows[r].size());
+    for (int c = 0; c < a.rows[r].size(); ++c) expectSame(a.rows[r][c], b.rows[r][c]);
+  }
+}
+
+} // namespace
+
+TEST(PacketCodec, EveryValueTypeRoundTripsWithItsType) {
+  const QVariant cases[] = {
+      QVariant(), remote::nullValue(), true, false, 0, -1, INT_MAX, INT_MIN,
+      QVariant(qlonglong(0)), QVariant(qlonglong(-5000000000LL)), QVariant(std::numeric_limits<qlonglong>::min()),
+      0.0, -3.25, 1e300, QString(), QString("Salario Digno: año, ñ, €"),
+      QString(300, QChar(0x20AC)),  // long text: length prefix wider than one byte
+      QDate(2024, 2, 29), QDate(), QTime(0, 0), QTime(23, 59, 59, 999), QTime(),
+      QDateTime(QDate(2024, 3, 1), QTime(8, 30), Qt::LocalTime),
+      QDateTime(QDate(1999, 12, 31), QTime(23, 0), Qt::UTC),
+      QDateTime(QDate(2020, 6, 1), QTime(12, 0), Qt::OffsetFromUTC, -5 * 3600), QDateTime(),
+      QByteArray("a\0b\xff", 4), QByteArray(),
+      QVariantList{}, QVariantList{QVariant(), remote::nullValue(), QVariantList{1, QVariantList{"x"}}}};
+  for (const auto& v : cases) {
+    SCOPED_TRACE(v.typeName() ? v.typeName() : "empty");
+    expectSame(v, roundTrip(v));
+  }
+  const QDateTime offset = roundTrip(QDateTime(QDate(2020, 6, 1), QTime(12, 0), Qt::OffsetFromUTC, -18000)).toDateTime();
+  EXPECT_EQ(offset.offsetFromUtc(), -18000);
+  EXPECT_EQ(roundTrip(QStringList{"a", "b"}).toList(), (QVariantList{"a", "b"}));
+  EXPECT_EQ(roundTrip(QVariant(uint(7))).metaType().id(), QMetaType::LongLong);
+}
+
+TEST(PacketCodec, PacketDecodesFromChunksCutAnywhere) {
+  const remote::DataPacket packet = samplePacket(3000);
+  const auto chunks = PacketCodec::packetChunks(packet, 4096);
+  EXPECT_GT(chunks.size(), 10u);
+  std::string all;
+  for (const auto& c : chunks) all += c;
+  for (size_t piece : {size_t(1), size_t(7), size_t(65536)}) {
+    SCOPED_TRACE(piece);
+    PacketReader reader;
+    for (size_t at = 0; at < all.size(); at += piece)
+      reader.feed(std::string_view(all).substr(at, piece));
+    ASSERT_TRUE(reader.finished());
+    expectSamePacket(packet, reader.take());
+  }
+  expectSamePacket(samplePacket(0), PacketCodec::packetFromChunks(PacketCodec::packetChunks(samplePacket(0))));
+}
+
+TEST(PacketCodec, NoChunkExceedsOneMebibyteEvenForAHugeRow) {
+  remote::DataPacket p = samplePacket(2);
+  p.rows[1][4] = QByteArray(3 * 1024 * 1024 + 17, 'z');
+  const auto chunks = PacketCodec::packetChunks(p);
+  EXPECT_GE(chunks.size(), 4u);
+  for (const auto& c : chunks) EXPECT_LE(c.size(), ChunkWriter::maxChunk);
+  expectSamePacket(p, PacketCodec::packetFromChunks(chunks));
+}
+
+TEST(PacketCodec, DamagedStreamsRaiseRemoteError) {
+  const auto chunks = PacketCodec::packetChunks(samplePacket(50));
+  std::string all;
+  for (const auto& c : chunks) all += c;
+  // Cut short: no end marker.
+  EXPECT_THROW(PacketCodec::packetFromChunks({all.substr(0, all.size() / 2)}), remote::RemoteError);
+  // A header announcing rows that never come.
+  {
+    std::vector<std::string> out;
+    ChunkWriter w([&](std::string& c) { out.push_back(c); return true; });
+    WireWriter& h = w.beginFrame();
+    h.putByte('P');
+    h.putByte(1);
+    h.putString("NM_DALVO");
+    h.putFieldDefs({});
+    h.putVarint(5);
+    w.endFrame();
+    w.finish();
+    EXPECT_THROW(PacketCodec::packetFromChunks(out), remote::RemoteError);
+  }
+  // Garbage inside a frame, and a lying length in a value.
+  std::string bad = all;
+  for (size_t i = 40; i < 80 && i < bad.size(); ++i) bad[i] = char(0xff);
+  EXPECT_THROW(PacketCodec::packetFromChunks({bad}), remote::RemoteError);
+  EXPECT_THROW(PacketCodec::decodeValue(std::string("\x07\xff\xff\xff\x0f", 5)), remote::RemoteError);
+  EXPECT_THROW(PacketCodec::decodeList(std::string("\xff\xff\xff\xff\x0f", 5)), remote::RemoteError);
+}
+
+TEST(PacketCodec, DeltaResultAndParamsRoundTrip) {
+  remote::Delta d;
+  d.fields = samplePacket(0).fields;
+  d.rows.append({remote::ChangeKind::Insert, {}, {1, "nuevo", 2.5, QDate(2024, 5, 1), QVariant()}, {}});
+  d.rows.append({remote::ChangeKind::Modify, {2, "viejo", 1.0, QDate(), QVariant()},
+                 {2, "cambiado", 1.0, QDate(), QVariant()}, {false, true, false, false, false}});
+  d.rows.append({remote::ChangeKind::Delete, {3, "borrar", QVariant(), QDate(), QByteArray("x")}, {}, {}});
+  const remote::Delta back = PacketCodec::deltaFromChunks(PacketCodec::deltaChunks(d));
+  ASSERT_EQ(back.fields.size(), d.fields.size());
+  ASSERT_EQ(back.rows.size(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(back.rows[i].kind, d.rows[i].kind);
+    EXPECT_EQ(back.rows[i].original, d.rows[i].original);
+    EXPECT_EQ(back.rows[i].current, d.rows[i].current);
+    EXPECT_EQ(back.rows[i].changed, d.rows[i].changed);
+  }
+
+  remote::ApplyResult r;
+  r.errorCount = 2;
+  r.errors.append({1, "El registro fue modificado por otro usuario.", {2, "otro", 1.0, QDate(), QVariant()}});
+  r.errors.append({2, "Registro no encontrado", {}});
+  const remote::ApplyResult rb = PacketCodec::applyResultFromChunks(PacketCodec::applyResultChunks(r));
+  EXPECT_EQ(rb.errorCount, 2);
+  ASSERT_EQ(rb.errors.size(), 2);
+  EXPECT_EQ(rb.errors[0].rowIndex, 1);
+  EXPECT_EQ(rb.errors[0].message, r.errors[0].message);
+  EXPECT_EQ(rb.errors[0].serverValues, r.errors[0].serverValues);
+  EXPECT_TRUE(rb.errors[1].serverValues.isEmpty());
+
+  const remote::Params params{{"PSM_COD_EMPR", remote::FieldType::SmallInt, 3},
+                              {"PST_NOMB", remote::FieldType::String, QVariant()}};
+  const remote::Params pb = PacketCodec::decodeParams(PacketCodec::encodeParams(params));
+  ASSERT_EQ(pb.size(), 2);
+  EXPECT_EQ(pb[0].name, "PSM_COD_EMPR");
+  EXPECT_EQ(pb[0].type, remote::FieldType::SmallInt);
+  EXPECT_EQ(pb[0].value, QVariant(3));
+  EXPECT_FALSE(pb[1].value.isValid());
+}
