@@ -1,0 +1,82 @@
+#include "appserver/AccessRules.h"
+#include "platform/db/RemoteTypes.h"
+#include <QStringList>
+
+namespace appserver {
+
+SessionRights SessionRights::parse(const QString& text) {
+  SessionRights s;
+  int i = 0;
+  while (i < text.size() && text[i].isDigit()) ++i;
+  s.company = text.left(i);
+  if (i >= text.size()) return s;
+  s.type = text[i].toUpper();
+  const QString letters = text.mid(i + 1, 9).toUpper();
+  auto c = [&](int n) { return n - 1 < letters.size() && letters[n - 1] == 'S'; };
+  if (s.type == 'C') {
+    if (letters.size() < 9) return s;
+    for (int n = 1; n <= 9; ++n) s.r[n - 1] = c(n);
+  } else if (s.type == 'D') {
+    for (int n = 1; n <= 5; ++n) s.r[n - 1] = true;
+    for (int n = 6; n <= 9; ++n) s.r[n - 1] = c(n);
+  } else if (s.type == 'A') {
+    s.r[3] = s.r[4] = true;
+  }
+  return s;
+}
+
+bool isHiddenTable(const QString& table) {
+  const QString t = table.toUpper();
+  return t == QLatin1String("GN_SESIO") || t == QLatin1String("GN_PERMI");
+}
+
+void checkAccess(const SessionRights& s, const QString& tableName, Access a,
+                 const QString& mainTable) {
+  using remote::RemoteError;
+  const QString t = tableName.toUpper();
+  if (isHiddenTable(t)) throw RemoteError(QStringLiteral("La tabla %1 no es accesible desde el cliente.").arg(t));
+  if (a == Access::Read) return;
+
+  // The audit trail takes new rows from every session and is never rewritten.
+  if (t == QLatin1String("GN_LOGBO")) {
+    if (a == Access::RowInsert || a == Access::GroupInsert) return;
+    throw RemoteError(QStringLiteral("Los registros de auditoría no se pueden modificar ni borrar."));
+  }
+  // Each user's own notes and their attached files.
+  if (t == QLatin1String("GN_NOTAS") || t == QLatin1String("GN_NFILE")) return;
+  // Report, merge and graph definitions go with the print/report right.
+  if (t == QLatin1String("GN_DREPO") || t == QLatin1String("GN_CWORD") || t == QLatin1String("GN_DGRAF")) {
+    if (!s.right(5))
+      throw RemoteError(QStringLiteral("El usuario no tiene permiso para modificar reportes y definiciones."));
+    return;
+  }
+  static const QStringList adminTables = {
+      QStringLiteral("GN_USUAR"), QStringLiteral("GN_UEMPR"), QStringLiteral("GN_EMPRE"),
+      QStringLiteral("GN_PROGR"), QStringLiteral("GN_QUENF"), QStringLiteral("GN_DQUEN")};
+  if (adminTables.contains(t) && t != mainTable.toUpper())
+    throw RemoteError(QStringLiteral("La tabla %1 no se puede modificar desde este programa.").arg(t));
+
+  switch (a) {
+    case Access::RowInsert:
+    case Access::GroupInsert:
+      if (!s.right(2)) throw RemoteError(QStringLiteral("El usuario no tiene permiso para insertar registros"));
+      return;
+    case Access::RowModify:
+      if (!s.right(1)) throw RemoteError(QStringLiteral("El usuario no tiene permiso para modificar registros"));
+      return;
+    case Access::RowDelete:
+      if (!s.right(3)) throw RemoteError(QStringLiteral("El usuario no tiene permiso para borrar registros"));
+      return;
+    case Access::GroupUpdate:
+      if (!s.right(6) && !s.right(7))
+        throw RemoteError(QStringLiteral("El usuario no tiene permiso para la actualización en grupo"));
+      return;
+    case Access::GroupDelete:
+      if (!s.right(8) && !s.right(9))
+        throw RemoteError(QStringLiteral("El usuario no tiene permiso para el borrado en grupo"));
+      return;
+    case Access::Read: return;
+  }
+}
+
+} // namespace appserver

@@ -1,0 +1,216 @@
+#include "appserver/Database.h"
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlError>
+#include <QThread>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace appserver {
+
+using remote::FieldType;
+using remote::RemoteError;
+
+namespace {
+QAtomicInt g_nextId{1};
+
+// Connections opened by this thread, removed when the thread ends.
+struct ThreadConnections {
+  QHash<int, QString> byDb;
+  ~ThreadConnections() {
+    for (const QString& n : std::as_const(byDb)) QSqlDatabase::removeDatabase(n);
+  }
+};
+thread_local ThreadConnections t_conns;
+
+int num(const QString& s, int from, int len, bool& ok) {
+  int v = 0;
+  for (int i = from; i < from + len; ++i) {
+    const QChar c = s[i];
+    if (!c.isDigit()) { ok = false; return 0; }
+    v = v * 10 + c.digitValue();
+  }
+  return v;
+}
+} // namespace
+
+Database::Database(const QString& url) : m_id(g_nextId.fetchAndAddRelaxed(1)) {
+  if (url.startsWith(QLatin1String("sqlite:"))) {
+    m_engine = SQLite;
+    m_path = url.mid(7);
+    if (m_path.startsWith(QLatin1String("//"))) m_path = m_path.mid(2);
+    if (m_path.isEmpty()) throw RemoteError(QStringLiteral("Falta la ruta de la base de datos SQLite."));
+    m_dbName = QFileInfo(m_path).fileName();
+    m_host = QStringLiteral("localhost");
+  } else if (url.startsWith(QLatin1String("postgresql://")) || url.startsWith(QLatin1String("postgres://"))) {
+    m_engine = PostgreSQL;
+    const QUrl u(url);
+    m_host = u.host().isEmpty() ? QStringLiteral("127.0.0.1") : u.host();
+    m_port = u.port(5432);
+    m_user = u.userName();
+    m_password = u.password();
+    m_dbName = u.path().mid(1);
+    m_schema = QUrlQuery(u).queryItemValue(QStringLiteral("schema")).toLower();
+    for (QChar c : m_schema)
+      if (!(c.isLetterOrNumber() || c == '_'))
+        throw RemoteError(QStringLiteral("Nombre de esquema inválido."));
+    if (m_dbName.isEmpty()) throw RemoteError(QStringLiteral("Falta el nombre de la base de datos."));
+  } else {
+    throw RemoteError(QStringLiteral("Dirección de base de datos no reconocida (use sqlite:RUTA o postgresql://...)."));
+  }
+  connection();  // fails early when the database cannot be opened
+}
+
+Database::~Database() {
+  auto it = t_conns.byDb.find(m_id);
+  if (it != t_conns.byDb.end()) {
+    const QString n = it.value();
+    t_conns.byDb.erase(it);
+    QSqlDatabase::removeDatabase(n);
+  }
+}
+
+QSqlDatabase Database::openNew(const QString& name) {
+  QSqlDatabase db = QSqlDatabase::addDatabase(
+      m_engine == SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
+  if (m_engine == SQLite) {
+    db.setDatabaseName(m_path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+  } else {
+    db.setHostName(m_host);
+    db.setPort(m_port);
+    db.setUserName(m_user);
+    db.setPassword(m_password);
+    db.setDatabaseName(m_dbName);
+  }
+  if (!db.open()) {
+    // The password is never part of the message.
+    const QString why = db.lastError().text();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+    throw RemoteError(QStringLiteral("No fue posible abrir la base de datos %1: %2").arg(m_dbName, why));
+  }
+  QSqlQuery q(db);
+  if (m_engine == SQLite) {
+    q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+  } else if (!m_schema.isEmpty()) {
+    q.exec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(m_schema));
+    q.exec(QStringLiteral("SET search_path TO %1").arg(m_schema));
+  }
+  return db;
+}
+
+QSqlDatabase Database::connection() {
+  auto it = t_conns.byDb.constFind(m_id);
+  if (it != t_conns.byDb.constEnd()) {
+    QSqlDatabase db = QSqlDatabase::database(it.value(), false);
+    if (db.isOpen()) return db;
+    QSqlDatabase::removeDatabase(it.value());
+    t_conns.byDb.remove(m_id);
+  }
+  const QString name = QStringLiteral("velmor-%1-%2")
+                           .arg(m_id)
+                           .arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+  QSqlDatabase db = openNew(name);
+  t_conns.byDb.insert(m_id, name);
+  return db;
+}
+
+QString Database::errorText(const QSqlError& e) const {
+  QString t = e.databaseText().trimmed();
+  if (t.isEmpty()) t = e.text().trimmed();
+  return t;
+}
+
+QSqlQuery Database::exec(QSqlDatabase& db, const QString& sql, const QVariantList& values,
+                         bool forwardOnly) {
+  QSqlQuery q(db);
+  q.setForwardOnly(forwardOnly);
+  if (values.isEmpty()) {
+    if (!q.exec(sql)) throw RemoteError(errorText(q.lastError()));
+    return q;
+  }
+  if (!q.prepare(sql)) throw RemoteError(errorText(q.lastError()));
+  for (const QVariant& v : values) q.addBindValue(v);
+  if (!q.exec()) throw RemoteError(errorText(q.lastError()));
+  return q;
+}
+
+QString Database::dateTimeText(const QDateTime& dt) {
+  const QTime t = dt.time();
+  return t.msec() ? dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                  : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QDateTime Database::parseDateTime(const QString& s) {
+  // yyyy-MM-dd[( |T)HH:mm[:ss[.zzz]]]
+  bool ok = true;
+  if (s.size() < 10 || s[4] != '-' || s[7] != '-') {
+    QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+    return dt;
+  }
+  const int y = num(s, 0, 4, ok), mo = num(s, 5, 2, ok), d = num(s, 8, 2, ok);
+  int h = 0, mi = 0, se = 0, ms = 0;
+  if (s.size() >= 16) { h = num(s, 11, 2, ok); mi = num(s, 14, 2, ok); }
+  if (s.size() >= 19) se = num(s, 17, 2, ok);
+  if (s.size() >= 21 && s[19] == '.') {
+    int digits = 0;
+    for (int i = 20; i < s.size() && i < 23 && s[i].isDigit(); ++i, ++digits) ms = ms * 10 + s[i].digitValue();
+    while (digits++ < 3) ms *= 10;
+  }
+  if (!ok) return QDateTime::fromString(s, Qt::ISODateWithMs);
+  return QDateTime(QDate(y, mo, d), QTime(h, mi, se, ms));
+}
+
+QDate Database::parseDate(const QString& s) {
+  if (s.size() >= 10 && s[4] == '-' && s[7] == '-') {
+    bool ok = true;
+    const QDate d(num(s, 0, 4, ok), num(s, 5, 2, ok), num(s, 8, 2, ok));
+    if (ok) return d;
+  }
+  return QDate::fromString(s.left(10), Qt::ISODate);
+}
+
+QVariant Database::bindValue(const QVariant& v, FieldType columnType, bool typed) const {
+  if (!v.isValid() || v.isNull() || remote::isNullValue(v)) return QVariant();
+  const int id = v.metaType().id();
+  switch (id) {
+    case QMetaType::QDateTime: {
+      const QDateTime dt = v.toDateTime();
+      if (typed && columnType == FieldType::Date) return dt.date().toString(Qt::ISODate);
+      return dateTimeText(dt);
+    }
+    case QMetaType::QDate: {
+      const QDate d = v.toDate();
+      if (typed && columnType == FieldType::DateTime) return dateTimeText(QDateTime(d, QTime(0, 0)));
+      return d.toString(Qt::ISODate);
+    }
+    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::Double:
+    case QMetaType::Float:
+      if (m_engine == PostgreSQL) return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+      return v.toDouble();
+    case QMetaType::Bool:
+      if (typed && (columnType == FieldType::String || columnType == FieldType::FixedString))
+        return v.toBool() ? QStringLiteral("S") : QStringLiteral("N");
+      return m_engine == PostgreSQL ? QVariant(v.toBool() ? QStringLiteral("true") : QStringLiteral("false"))
+                                    : QVariant(v.toBool() ? 1 : 0);
+    case QMetaType::QByteArray: return v;
+    default: break;
+  }
+  if (typed && m_engine == SQLite && id == QMetaType::QString) {
+    // Date texts sent by a client are stored in the one sortable form.
+    if (columnType == FieldType::DateTime) {
+      const QDateTime dt = parseDateTime(v.toString());
+      if (dt.isValid()) return dateTimeText(dt);
+    } else if (columnType == FieldType::Date) {
+      const QDate d = parseDate(v.toString());
+      if (d.isValid()) return d.toString(Qt::ISODate);
+    }
+  }
+  return v;
+}
+
+} // namespace appserver

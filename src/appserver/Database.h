@@ -1,0 +1,52 @@
+#pragma once
+// The server's database: parses the URL ("sqlite:PATH" or
+// "postgresql://user[:pw]@host[:port]/db[?schema=NAME]"), hands each thread
+// its own open connection, and converts values between the wire types and
+// what each engine stores (SQLite keeps dates as ISO text).
+#include "platform/db/RemoteTypes.h"
+#include <QDateTime>
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace appserver {
+
+class Database {
+ public:
+  enum Engine { SQLite, PostgreSQL };
+
+  explicit Database(const QString& url);   // opens a first connection; throws RemoteError
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  Engine engine() const { return m_engine; }
+  QString databaseName() const { return m_dbName; }
+  QString hostName() const { return m_host; }
+  QString schema() const { return m_schema; }   // PostgreSQL schema, "" = default
+
+  QSqlDatabase connection();                    // this thread's connection
+
+  // Runs sql with positional values; throws RemoteError with the database's message.
+  QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& values = {},
+                 bool forwardOnly = true);
+  QVariant bindValue(const QVariant& v, remote::FieldType columnType = remote::FieldType::String,
+                     bool typed = false) const;
+  QString errorText(const QSqlError& e) const;
+
+  static QString dateTimeText(const QDateTime& dt);
+  static QDateTime parseDateTime(const QString& s);
+  static QDate parseDate(const QString& s);
+
+ private:
+  QSqlDatabase openNew(const QString& name);
+  Engine m_engine = SQLite;
+  QString m_path, m_host, m_user, m_password, m_dbName, m_schema;
+  int m_port = 5432;
+  int m_id = 0;
+  QMutex m_mutex;
+  QStringList m_names;
+};
+
+} // namespace appserver

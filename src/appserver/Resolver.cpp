@@ -1,0 +1,143 @@
+#include "appserver/Resolver.h"
+#include "appserver/ValueReader.h"
+#include <QSqlError>
+
+namespace appserver {
+
+using remote::ApplyResult;
+using remote::ChangeKind;
+using remote::FieldType;
+using remote::RemoteError;
+
+static const QString kChangedByOther =
+    QStringLiteral("El registro fue modificado o borrado por otro usuario");
+
+static QVariant at(const remote::Row& r, int i) { return i < r.size() ? r[i] : QVariant(); }
+static bool isNull(const QVariant& v) { return !v.isValid() || v.isNull() || remote::isNullValue(v); }
+
+void Resolver::whereKey(const remote::Row& original, const QVector<Col>& cols, QStringList& where,
+                        QVariantList& values) {
+  for (const QString& k : m_table.key) {
+    for (const Col& c : cols) {
+      if (c.column->name != k) continue;
+      const QVariant v = at(original, c.deltaIndex);
+      if (isNull(v)) { where << k + QStringLiteral(" IS NULL"); }
+      else { where << k + QStringLiteral(" = ?"); values << m_db.bindValue(v, c.column->type, true); }
+    }
+  }
+}
+
+remote::Row Resolver::currentValues(QSqlDatabase& c, const remote::Row& original,
+                                    const QVector<Col>& cols, int width) {
+  QStringList where, names;
+  QVariantList values;
+  whereKey(original, cols, where, values);
+  for (const Col& col : cols) names << col.column->name;
+  remote::Row out;
+  if (where.isEmpty() || names.isEmpty()) return out;
+  try {
+    QSqlQuery q = m_db.exec(c, QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                   .arg(names.join(QStringLiteral(", ")), m_table.name,
+                                        where.join(QStringLiteral(" AND "))),
+                            values);
+    if (!q.next()) return out;
+    out.resize(width);
+    for (int i = 0; i < cols.size(); ++i)
+      out[cols[i].deltaIndex] = ValueReader::convert(q.value(i), cols[i].column->type, m_db.engine());
+  } catch (const RemoteError&) {
+  }
+  return out;
+}
+
+QString Resolver::applyRow(QSqlDatabase& c, const remote::DeltaRow& row, const QVector<Col>& cols) {
+  QString sql;
+  QVariantList values;
+  if (row.kind == ChangeKind::Insert) {
+    QStringList names, marks;
+    for (const Col& col : cols) {
+      const QVariant v = at(row.current, col.deltaIndex);
+      if (isNull(v) && col.column->hasDefault) continue;  // let the default apply
+      names << col.column->name;
+      marks << QStringLiteral("?");
+      values << m_db.bindValue(v, col.column->type, true);
+    }
+    if (names.isEmpty()) return QStringLiteral("El registro no tiene valores para insertar.");
+    sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+              .arg(m_table.name, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+  } else {
+    if (m_table.key.isEmpty())
+      return QStringLiteral("La tabla %1 no tiene llave primaria: no se puede ubicar el registro.").arg(m_table.name);
+    QStringList sets, where;
+    QVariantList setValues, whereValues;
+    whereKey(row.original, cols, where, whereValues);
+    for (const Col& col : cols) {
+      const bool changed = row.kind == ChangeKind::Modify && col.deltaIndex < row.changed.size() &&
+                           row.changed[col.deltaIndex];
+      if (row.kind == ChangeKind::Modify) {
+        if (!changed) continue;
+        sets << col.column->name + QStringLiteral(" = ?");
+        setValues << m_db.bindValue(at(row.current, col.deltaIndex), col.column->type, true);
+      }
+      // The original value must still be there (null-safe); blobs are not compared.
+      if (col.column->inKey || col.column->type == FieldType::Blob) continue;
+      const QVariant o = at(row.original, col.deltaIndex);
+      if (isNull(o)) where << col.column->name + QStringLiteral(" IS NULL");
+      else { where << col.column->name + QStringLiteral(" = ?"); whereValues << m_db.bindValue(o, col.column->type, true); }
+    }
+    if (row.kind == ChangeKind::Modify && sets.isEmpty()) return QString();
+    if (row.kind == ChangeKind::Modify)
+      sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                .arg(m_table.name, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
+    else
+      sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_table.name, where.join(QStringLiteral(" AND ")));
+    values = setValues + whereValues;
+  }
+  QSqlQuery q(c);
+  if (!q.prepare(sql)) return m_db.errorText(q.lastError());
+  for (const QVariant& v : values) q.addBindValue(v);
+  if (!q.exec()) return m_db.errorText(q.lastError());
+  if (row.kind != ChangeKind::Insert && q.numRowsAffected() == 0) return kChangedByOther;
+  return QString();
+}
+
+ApplyResult Resolver::apply(const remote::Delta& delta, int maxErrors) {
+  ApplyResult result;
+  QVector<Col> cols;
+  for (int i = 0; i < delta.fields.size(); ++i)
+    if (const CatalogColumn* col = m_table.column(delta.fields[i].name)) cols.push_back({i, col});
+  if (cols.isEmpty() || delta.rows.isEmpty()) return result;
+
+  QSqlDatabase c = m_db.connection();
+  if (!c.transaction()) throw RemoteError(m_db.errorText(c.lastError()));
+  try {
+    for (int i = 0; i < delta.rows.size(); ++i) {
+      QSqlQuery sp(c);
+      sp.exec(QStringLiteral("SAVEPOINT velmor_row"));
+      remote::Row server;
+      const QString err = applyRow(c, delta.rows[i], cols);
+      if (err.isEmpty()) {
+        sp.exec(QStringLiteral("RELEASE SAVEPOINT velmor_row"));
+        continue;
+      }
+      sp.exec(QStringLiteral("ROLLBACK TO SAVEPOINT velmor_row"));
+      sp.exec(QStringLiteral("RELEASE SAVEPOINT velmor_row"));
+      if (err == kChangedByOther)  // the row as it is now, in the delta's field order
+        server = currentValues(c, delta.rows[i].original, cols, delta.fields.size());
+      result.errors.push_back({i, err, server});
+      ++result.errorCount;
+      if (maxErrors >= 0 && result.errorCount > maxErrors) break;
+    }
+  } catch (...) {
+    c.rollback();
+    throw;
+  }
+  if (result.errorCount > 0) c.rollback();
+  else if (!c.commit()) {
+    const QString why = m_db.errorText(c.lastError());
+    c.rollback();
+    throw RemoteError(why);
+  }
+  return result;
+}
+
+} // namespace appserver

@@ -1,0 +1,182 @@
+#include "appserver/SqlStatement.h"
+#include "platform/db/RemoteTypes.h"
+
+namespace appserver {
+
+namespace {
+
+struct Token {
+  enum Kind { Word, Literal, QuotedName, Number, Param, Symbol, Semicolon } kind;
+  int pos;
+  int len;
+  QString text;  // upper-cased word, or the raw text
+};
+
+bool isWordStart(QChar c) { return c.isLetter() || c == '_'; }
+bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == '_' || c == '$' || c == '#'; }
+
+[[noreturn]] void refuse(const QString& why) { throw remote::RemoteError(why); }
+
+QVector<Token> tokenize(const QString& s) {
+  QVector<Token> out;
+  const int n = s.size();
+  int i = 0;
+  while (i < n) {
+    const QChar c = s[i];
+    if (c.isSpace()) { ++i; continue; }
+    if (c == '-' && i + 1 < n && s[i + 1] == '-') {
+      while (i < n && s[i] != '\n') ++i;
+      continue;
+    }
+    if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+      const int end = s.indexOf(QLatin1String("*/"), i + 2);
+      if (end < 0) refuse(QStringLiteral("La sentencia tiene un comentario sin cerrar."));
+      i = end + 2;
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      int j = i + 1;
+      for (;;) {
+        if (j >= n) refuse(QStringLiteral("La sentencia tiene una cadena sin cerrar."));
+        if (s[j] == c) {
+          if (j + 1 < n && s[j + 1] == c) { j += 2; continue; }
+          break;
+        }
+        ++j;
+      }
+      out.push_back({c == '\'' ? Token::Literal : Token::QuotedName, i, j + 1 - i,
+                     s.mid(i, j + 1 - i)});
+      i = j + 1;
+      continue;
+    }
+    if (c == ':' && i + 1 < n && s[i + 1] == ':') {
+      out.push_back({Token::Symbol, i, 2, QStringLiteral("::")});
+      i += 2;
+      continue;
+    }
+    if (c == ':' && i + 1 < n && isWordStart(s[i + 1])) {
+      int j = i + 1;
+      while (j < n && isWordChar(s[j])) ++j;
+      out.push_back({Token::Param, i, j - i, s.mid(i + 1, j - i - 1).toUpper()});
+      i = j;
+      continue;
+    }
+    if (c == '?') {
+      out.push_back({Token::Param, i, 1, QString()});
+      ++i;
+      continue;
+    }
+    if (isWordStart(c)) {
+      int j = i;
+      while (j < n && isWordChar(s[j])) ++j;
+      out.push_back({Token::Word, i, j - i, s.mid(i, j - i).toUpper()});
+      i = j;
+      continue;
+    }
+    if (c.isDigit()) {
+      int j = i;
+      while (j < n && (s[j].isLetterOrNumber() || s[j] == '.')) ++j;
+      out.push_back({Token::Number, i, j - i, s.mid(i, j - i)});
+      i = j;
+      continue;
+    }
+    if (c == ';') { out.push_back({Token::Semicolon, i, 1, QStringLiteral(";")}); ++i; continue; }
+    out.push_back({Token::Symbol, i, 1, QString(c)});
+    ++i;
+  }
+  return out;
+}
+
+} // namespace
+
+SqlStatement SqlStatement::parse(const QString& text) {
+  QVector<Token> toks = tokenize(text);
+  // A trailing ";" alone is accepted; anything after a ";" is a second statement.
+  int end = toks.size();
+  for (int i = 0; i < toks.size(); ++i) {
+    if (toks[i].kind != Token::Semicolon) continue;
+    for (int j = i + 1; j < toks.size(); ++j)
+      if (toks[j].kind != Token::Semicolon)
+        refuse(QStringLiteral("Solo se acepta una sentencia por llamada: hay otra sentencia después de \";\"."));
+    end = i;
+    break;
+  }
+  toks.resize(end);
+  if (toks.isEmpty()) refuse(QStringLiteral("La sentencia está vacía."));
+
+  SqlStatement st;
+  const Token& first = toks.first();
+  const QString kw = first.kind == Token::Word ? first.text : QString();
+  if (kw == QLatin1String("SELECT")) st.kind = Select;
+  else if (kw == QLatin1String("INSERT")) st.kind = Insert;
+  else if (kw == QLatin1String("UPDATE")) st.kind = Update;
+  else if (kw == QLatin1String("DELETE")) st.kind = Delete;
+  else if (kw == QLatin1String("WITH"))
+    refuse(QStringLiteral("No se aceptan sentencias WITH: envíe un solo SELECT, INSERT, UPDATE o DELETE."));
+  else
+    refuse(QStringLiteral("Solo se aceptan sentencias SELECT, INSERT, UPDATE o DELETE; la sentencia empieza con \"%1\".")
+               .arg(first.kind == Token::Word ? first.text : text.mid(first.pos, first.len)));
+  st.keyword = kw;
+
+  int depth = 0;
+  int fromAt = -1, orderAt = -1;
+  for (int i = 0; i < toks.size(); ++i) {
+    const Token& t = toks[i];
+    if (t.kind == Token::Symbol && t.text == QLatin1String("(")) ++depth;
+    else if (t.kind == Token::Symbol && t.text == QLatin1String(")")) --depth;
+    else if (t.kind == Token::Word) {
+      st.words << t.text;
+      if (depth == 0 && fromAt < 0 && t.text == QLatin1String("FROM")) fromAt = i;
+      if (depth == 0 && t.text == QLatin1String("ORDER")) orderAt = i;
+      if (st.kind == Select && depth == 0 && t.text == QLatin1String("INTO"))
+        refuse(QStringLiteral("No se acepta SELECT ... INTO: crea o escribe tablas."));
+    } else if (t.kind == Token::Param) {
+      st.paramNames << t.text;
+    }
+  }
+
+  auto wordAt = [&](int i) {
+    return i >= 0 && i < toks.size() && (toks[i].kind == Token::Word || toks[i].kind == Token::QuotedName)
+               ? toks[i].text.remove('"').toUpper() : QString();
+  };
+  bool addFrom = false;
+  int cutAt = -1;
+  switch (st.kind) {
+    case Select: st.targetTable = wordAt(fromAt + 1); break;
+    case Insert:
+      if (wordAt(1) != QLatin1String("INTO")) refuse(QStringLiteral("Se esperaba INSERT INTO."));
+      st.targetTable = wordAt(2);
+      break;
+    case Update: st.targetTable = wordAt(1); break;
+    case Delete:
+      if (wordAt(1) == QLatin1String("FROM")) st.targetTable = wordAt(2);
+      else { st.targetTable = wordAt(1); addFrom = true; }
+      // An ORDER BY at the end of a DELETE has no effect on what is deleted.
+      if (orderAt > 0) cutAt = toks[orderAt].pos;
+      break;
+  }
+  if (st.targetTable.isEmpty())
+    refuse(QStringLiteral("No se encontró la tabla de la sentencia %1.").arg(kw));
+
+  // Rebuild the text with positional parameters.
+  QString out;
+  int copied = 0;
+  const int stop = cutAt >= 0 ? cutAt : (toks.last().pos + toks.last().len);
+  for (int i = 0; i < toks.size(); ++i) {
+    const Token& t = toks[i];
+    if (t.pos >= stop) break;
+    if (i == 1 && addFrom) {
+      out += text.mid(copied, t.pos - copied) + QStringLiteral("FROM ");
+      copied = t.pos;
+    }
+    if (t.kind == Token::Param) {
+      out += text.mid(copied, t.pos - copied) + QLatin1Char('?');
+      copied = t.pos + t.len;
+    }
+  }
+  out += text.mid(copied, stop - copied);
+  st.positionalSql = out.trimmed();
+  return st;
+}
+
+} // namespace appserver

@@ -1,0 +1,26 @@
+#pragma once
+// Reads one client statement: checks that it is exactly one SELECT, INSERT,
+// UPDATE or DELETE (quotes, comments and ";" understood), finds its tables
+// and parameters, and gives the text to run with "?" in place of every
+// parameter. Refusals are RemoteErrors with a Spanish reason.
+#include <QString>
+#include <QStringList>
+
+namespace appserver {
+
+class SqlStatement {
+ public:
+  enum Kind { Select, Insert, Update, Delete };
+
+  static SqlStatement parse(const QString& text);   // throws remote::RemoteError
+
+  Kind kind = Select;
+  QString keyword;          // "SELECT", "INSERT", "UPDATE", "DELETE"
+  QString targetTable;      // INSERT INTO t, UPDATE t, DELETE [FROM] t; SELECT: first table of FROM
+  QStringList words;        // every word outside quotes and comments, upper case
+  QStringList paramNames;   // in order of appearance, upper case; "" for "?"
+  QString positionalSql;    // parameters replaced by "?"; DELETE gets its FROM
+  bool isWrite() const { return kind != Select; }
+};
+
+} // namespace appserver
