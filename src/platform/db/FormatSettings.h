@@ -91,7 +91,8 @@ QString TimeToStr(const QDateTime& value);
 QString DateTimeToStr(const QDateTime& value);
 
 // Parse in the order of ShortDateFormat (d, m, y), separated by DateSeparator;
-// two-digit years map to 1950..2049; a missing year is the current one.
+// two-digit years fall within 50 years before the current year or after it
+// (the classic century window); a missing year is the current one.
 // EConvertError "'<text>' no es una fecha válida".
 QDate StrToDate(const QString& text);
 QDate StrToDate(const QString& text, const TFormatSettings& fs);

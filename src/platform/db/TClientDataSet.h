@@ -90,7 +90,7 @@ class TClientDataSet : public TDataSet {
   // Undoes the change of the current record.
   void RevertRecord();
   // Status of the current record in the change log.
-  TUpdateStatus UpdateStatus() const;
+  TUpdateStatus UpdateStatus() const override;
 
   TReconcileErrorEvent OnReconcileError;
 

@@ -30,6 +30,7 @@
 #include <vector>
 
 class TDataSource;
+class FilterExpression;
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter };
 
@@ -194,7 +195,7 @@ class TDataSet : public QObject {
   // Writes values into the current record (Edit + values + Post).
   void SetFields(const QVariantList& values);
   void ClearFields();
-  TUpdateStatus UpdateStatus() const;
+  virtual TUpdateStatus UpdateStatus() const { return usUnmodified; }
 
   // ---- controls
   void DisableControls();
@@ -300,7 +301,7 @@ class TDataSet : public QObject {
   QVariant oldFieldValue(const TField* f) const;
   void setFieldValue(TField* f, const QVariant& v);
   QVariant calcValue(int storeIdx, const TField* f);
-  void computeCalc(Record& rec);
+  void computeCalc(const remote::Row& values, remote::Row& out);
   void checkActive() const;
   void checkCanModify() const;
   void checkRequiredFields();
@@ -309,6 +310,8 @@ class TDataSet : public QObject {
   int findRecord(const QStringList& keyFields, const QVariantList& keyValues,
                  TLocateOptions options);
   void doScrollTo(int row);
+  QString prefixed(const QString& message) const;
+  int columnCount() const;
 
   std::vector<std::unique_ptr<TField>> m_fields;
   std::vector<TField*> m_fieldPtrs;
@@ -322,7 +325,8 @@ class TDataSet : public QObject {
   int m_insertStorePos = -1; // where the new record goes on Post
   int m_rowBeforeInsert = 0;
   bool m_appending = false;
-  Record* m_calcTarget = nullptr;
+  const remote::Row* m_calcValues = nullptr;  // record being calculated
+  remote::Row* m_calcOut = nullptr;           // its calculated values
   const remote::Row* m_filterTarget = nullptr;
   TDataSetState m_state = dsInactive;
   TDataSetState m_stateBeforeCalc = dsInactive;
@@ -342,8 +346,7 @@ class TDataSet : public QObject {
   QString m_filter;
   bool m_filtered = false;
   TFilterOptions m_filterOptions = 0;
-  struct FilterExpr;
-  std::shared_ptr<FilterExpr> m_filterExpr;
+  std::shared_ptr<FilterExpression> m_filterExpr;
   TIndexDefs m_indexDefs;
   QList<TDataSource*> m_dataSources;
   friend class TDataSource;

@@ -98,6 +98,7 @@ class TDataLink {
 
  private:
   friend class TDataSource;
+  friend class TDataSet;
   void dataEvent(TDataEvent event, qintptr info);
   void updateState();
   TDataSource* m_dataSource = nullptr;
