@@ -144,7 +144,7 @@ void DemoData::seed(int salaryRows) {
       const QDate born = QDate(1965, 1, 1).addDays((e * 37) % 12000);
       emps << QVariantList{company, empl, QString::fromUtf8(kGiven[e % 16]), QString::fromUtf8(kSurname[e % 12]),
                            "CC", QStringLiteral("E%1").arg(e + 1, 5, 10, QLatin1Char('0')), e % 2 ? "F" : "M",
-                           "COLOMBIANA", QDateTime(born, QTime(0, 0)), "SCUV"[e % 4], "ADMIN", stamp, "A"};
+                           "COLOMBIANA", QDateTime(born, QTime(0, 0)), QString(QLatin1Char("SCUV"[e % 4])), "ADMIN", stamp, "A"};
       const int nContracts = e % 5 == 4 ? 2 : 1;
       for (int k = 0; k < nContracts; ++k) {
         const int idx = contracts.size();
