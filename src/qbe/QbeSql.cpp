@@ -169,14 +169,14 @@ QVector<TArCampos> QbeSqlBuilder::buildEntries(const QVector<QbeField>& fields, 
   }
 
   // Criterion texts of the last run, by column name without alias.
-  QHash<QString, QString> remembered;
+  QHash<QString, TValorCampo> remembered;
   for (const TArCampos& e : previous) {
     const QString v = e.lStValoCampo.trimmed();
     if (v.isEmpty()) continue;
     QString key = e.lStNombCampo;
     const int dot = key.indexOf(QLatin1Char('.'));
     if (dot >= 0) key = key.mid(dot + 1, 8);
-    remembered.insert(key.trimmed().toUpper(), v);
+    remembered.insert(key.trimmed().toUpper(), TValorCampo{v});
   }
 
   static const QStringList audit = {QStringLiteral("ACT_USUA"), QStringLiteral("ACT_HORA"),
@@ -203,7 +203,7 @@ QVector<TArCampos> QbeSqlBuilder::buildEntries(const QVector<QbeField>& fields, 
     }
     e.lStDescCampo = fld.label;
     e.lStTipoCampo = typeLetter(fld.type);
-    e.lStValoCampo = remembered.value(up.trimmed());
+    e.lStValoCampo = remembered.value(up.trimmed()).VAL_CAMP;
     entries << e;
   }
   return entries;

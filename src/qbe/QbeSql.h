@@ -17,6 +17,11 @@ struct TArCampos {
   QString lStValoCampo;  // criterion text last entered (written back by the dialog)
 };
 
+// A criterion text carried over a rebuild of the entry list.
+struct TValorCampo {
+  QString VAL_CAMP;
+};
+
 // What the analysis of a base statement found. The flags are only ever set
 // by an analysis; the button clears exJoin / exAlias when it is initialised.
 struct QbeAnalysis {
