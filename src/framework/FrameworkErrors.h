@@ -1,27 +1,9 @@
 #pragma once
-// Errors raised by the master form's own logic: a general error carrying
-// the user's message and a conversion error (text that is not a number).
-#include <QString>
-#include <stdexcept>
+// The errors the master form's logic raises are the platform's: a general
+// error carrying the user's message, and the conversion error.
+#include "platform/db/DbErrors.h"
 
 namespace framework {
-
-class Exception : public std::runtime_error {
- public:
-  explicit Exception(const QString& message)
-      : std::runtime_error(message.toStdString()), m_message(message) {}
-  const QString& message() const { return m_message; }
- private:
-  QString m_message;
-};
-
-class EConvertError : public Exception {
- public:
-  using Exception::Exception;
-};
-
-// Decimal integer of a text, as the platform converts it: surrounding blanks
-// are not accepted; raises EConvertError "'<text>' is not a valid integer value".
-int strToInt(const QString& text);
-
+using Exception = ::Exception;
+using EConvertError = ::EConvertError;
 } // namespace framework

@@ -1,27 +1,14 @@
 #include "framework/LoginProtocol.h"
 #include "framework/FrameworkErrors.h"
+#include "platform/db/FormatSettings.h"
 
-namespace framework {
-
-int strToInt(const QString& text) {
-  bool ok = false;
-  QString t = text;
-  int v = 0;
-  if (t.startsWith('$')) v = t.mid(1).toInt(&ok, 16);
-  else v = t.toInt(&ok, 10);
-  if (!ok || t.trimmed() != t)
-    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-  return v;
-}
-
-} // namespace framework
 
 namespace login {
 
 QVariantList buildRequest(const Request& r) {
   QVariantList a;
   a << r.paramInicio << r.codUsua << r.passWord << r.tipoUsuario
-    << framework::strToInt(r.codEmpr) << r.nomProg << r.ipLocal << r.conexion;
+    << StrToInt(r.codEmpr) << r.nomProg << r.ipLocal << r.conexion;
   return a;
 }
 

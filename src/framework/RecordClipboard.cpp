@@ -1,0 +1,6 @@
+#include "framework/RecordClipboard.h"
+
+RecordClipboard& RecordClipboard::instance() {
+  static RecordClipboard clipboard;
+  return clipboard;
+}

@@ -1,0 +1,1113 @@
+#include "framework/Ugnnorma.h"
+
+#include "controls/Glyphs.h"
+#include "controls/UVNavegador.h"
+#include "controls/UVelmorDBgrid.h"
+#include "controls/VrCmCod.h"
+#include "data/DataErrors.h"
+#include "data/USClientDataSet.h"
+#include "data/USDCOMConnection.h"
+#include "data/USDataSource.h"
+#include "framework/CommaText.h"
+#include "framework/GridColorSettings.h"
+#include "framework/LaunchMarker.h"
+#include "framework/PendingComponents.h"
+#include "audit/VDatasetLog.h"
+#include "framework/RecordClipboard.h"
+#include "framework/StatusBarText.h"
+#include "framework/WorkstationAddress.h"
+#include "module/Session.h"
+#include "platform/LibraryLoader.h"
+#include "platform/SuitePaths.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/Ui.h"
+#include "qbe/VDBQBE.h"
+#include "satellites/VMiError/VMiError.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <new>
+
+namespace {
+
+const QString kAppTitleFallback = QStringLiteral("VelmoR");
+
+QToolButton* speedButton(QWidget* parent, const QString& name, const QString& hint) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name);
+  b->setToolTip(hint);
+  b->setStatusTip(hint);
+  b->setAutoRaise(true);
+  b->setFixedSize(30, 30);
+  return b;
+}
+
+QLabel* statusPanel(QWidget* parent, const QString& name, int minWidth) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(name);
+  l->setFrameShape(QFrame::Panel);
+  l->setFrameShadow(QFrame::Sunken);
+  l->setMinimumWidth(minWidth);
+  l->setAutoFillBackground(true);
+  return l;
+}
+
+QAction* menuItem(QMenu* menu, const QString& name, const QString& caption) {
+  QAction* a = menu->addAction(caption);
+  a->setObjectName(name);
+  return a;
+}
+
+void setNavVisible(TVNavegador* nav, TNavigateBtn b, bool visible) {
+  TButtonSet set = nav->VisibleButtons();
+  if (visible) set.insert(b);
+  else set.erase(b);
+  nav->setVisibleButtons(set);
+}
+
+void setPanelColour(QWidget* w, const QColor& c) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Window, c);
+  w->setPalette(p);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- layout
+
+TfrmFormaMaestro::TfrmFormaMaestro(QWidget* parent) : TFrmCliAncestro(parent) {
+  setObjectName(QStringLiteral("frmFormaMaestro"));
+  dtsFrm = new SDataSource(this);
+  dtsFrm->setObjectName(QStringLiteral("dtsFrm"));
+  VDtstLgFrm = new TVDatasetLog(this);
+  VDtstLgFrm->setObjectName(QStringLiteral("VDtstLgFrm"));
+  VDtstLgFrm->setEnabled(true);
+  VDtstLgFrm->setCloseTime(60000);
+  DCOMCnction = new SDCOMConnection(this);
+  DCOMCnction->setObjectName(QStringLiteral("DCOMCnction"));
+  CdsGnEmpre = new SClientDataSet(this);
+  CdsGnEmpre->setObjectName(QStringLiteral("CdsGnEmpre"));
+  CdsGnEmpre->setProviderName(QStringLiteral("DtsGnEmpre"));
+  CdsGnEmpre->setRemoteServer(DCOMCnction);
+  CdsGnEmpre->Params().CreateParam(remote::FieldType::SmallInt, QStringLiteral("PSM_COD_EMPR"));
+  DtsGnEmpre = new SDataSource(this);
+  DtsGnEmpre->setObjectName(QStringLiteral("DtsGnEmpre"));
+  DtsGnEmpre->setDataSet(CdsGnEmpre);
+  CdsTemporal = new SClientDataSet(this);
+  CdsTemporal->setObjectName(QStringLiteral("CdsTemporal"));
+  CdsTemporal->setProviderName(QStringLiteral("DtsPTemporal"));
+  CdsTemporal->setRemoteServer(DCOMCnction);
+  CdsTmpExpExcel = new SClientDataSet(this);
+  CdsTmpExpExcel->setObjectName(QStringLiteral("CdsTmpExpExcel"));
+  CdsTmpExpExcel->setProviderName(QStringLiteral("DtsPExpExcel"));
+  CdsTmpExpExcel->setRemoteServer(DCOMCnction);
+  buildLayout();
+  dtsFrm->OnDataChange = [this](QObject* s, TField* f) { dtsFrmDataChange(s, f); };
+}
+
+TfrmFormaMaestro::~TfrmFormaMaestro() {
+  qApp->removeEventFilter(this);
+  FormDestroy();
+}
+
+void TfrmFormaMaestro::buildLayout() {
+  auto* root = new QVBoxLayout(this);
+  root->setContentsMargins(0, 0, 0, 0);
+  root->setSpacing(0);
+  buildMenus();
+  root->setMenuBar(MMnFrm);
+  buildToolbar();
+  root->addWidget(GridPanel1);
+
+  PnlGrdFrm = new QFrame(this);
+  PnlGrdFrm->setObjectName(QStringLiteral("PnlGrdFrm"));
+  auto* grid = new QHBoxLayout(PnlGrdFrm);
+  grid->setContentsMargins(0, 0, 0, 0);
+  DBGFrm = new TVelmorDBgrid(PnlGrdFrm);
+  DBGFrm->setObjectName(QStringLiteral("DBGFrm"));
+  DBGFrm->setDataSource(dtsFrm);
+  grid->addWidget(DBGFrm, 1);
+  buildDetailBox();
+  grid->addWidget(ScBFrm, 1);
+  root->addWidget(PnlGrdFrm, 1);
+  DBGFrm->OnDblClick = [this] { guarded([this] { DBGFrmDblClick(); }); };
+  DBGFrm->OnKeyDown = [this](QKeyEvent* e, bool& handled) {
+    guarded([&] { handled = DBGFrmKeyDown(e); });
+  };
+  DBGFrm->OnKeyPress = [this](QChar& key) { DBGFrmKeyPress(key); };
+
+  PpMGrilla = new QMenu(this);
+  PpMGrilla->setObjectName(QStringLiteral("PpMGrilla"));
+  ColorFoco1 = menuItem(PpMGrilla, QStringLiteral("ColorFoco1"), QStringLiteral("Color Foco"));
+  DesactivarColores1 = menuItem(PpMGrilla, QStringLiteral("DesactivarColores1"), QStringLiteral("Desactivar Colores"));
+  ColoresDefault1 = menuItem(PpMGrilla, QStringLiteral("ColoresDefault1"), QStringLiteral("Colores Default"));
+  ColorFilaA1 = menuItem(PpMGrilla, QStringLiteral("ColorFilaA1"), QStringLiteral("Color Fila A"));
+  ColorFilaB1 = menuItem(PpMGrilla, QStringLiteral("ColorFilaB1"), QStringLiteral("Color Fila B"));
+  connect(ColorFoco1, &QAction::triggered, this, [this] { guarded([this] { ColorFocoClick(); }); });
+  connect(DesactivarColores1, &QAction::triggered, this, [this] { guarded([this] { DesactivarColoresClick(); }); });
+  connect(ColoresDefault1, &QAction::triggered, this, [this] { guarded([this] { ColoresDefaultClick(); }); });
+  connect(ColorFilaA1, &QAction::triggered, this, [this] { guarded([this] { ColorFilaAClick(); }); });
+  connect(ColorFilaB1, &QAction::triggered, this, [this] { guarded([this] { ColorFilaBClick(); }); });
+  DBGFrm->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(DBGFrm, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { PpMGrilla->popup(DBGFrm->viewport()->mapToGlobal(p)); });
+
+  buildStatusBar();
+  root->addWidget(PnlStatus);
+}
+
+void TfrmFormaMaestro::buildMenus() {
+  MMnFrm = new QMenuBar(this);
+  MMnFrm->setObjectName(QStringLiteral("MMnFrm"));
+  Archivo1 = MMnFrm->addMenu(QStringLiteral("&Archivo"));
+  Archivo1->setObjectName(QStringLiteral("Archivo1"));
+  Imprimir3 = menuItem(Archivo1, QStringLiteral("Imprimir3"), QStringLiteral("Presentacion Preliminar"));
+  PrepararPgina1 = menuItem(Archivo1, QStringLiteral("PrepararPgina1"), QStringLiteral("Preparar Página ..."));
+  Imprimir1 = menuItem(Archivo1, QStringLiteral("Imprimir1"), QStringLiteral("Imprimir ..."));
+  GenerarReportes1 = menuItem(Archivo1, QStringLiteral("GenerarReportes1"), QStringLiteral("Generar Reportes"));
+
+  Edicion1 = MMnFrm->addMenu(QStringLiteral("&Edición"));
+  Edicion1->setObjectName(QStringLiteral("Edicin1"));
+  Cortar1 = menuItem(Edicion1, QStringLiteral("Cortar1"), QStringLiteral("Cortar Registro"));
+  Cortar1->setVisible(false);
+  Copiar1 = menuItem(Edicion1, QStringLiteral("Copiar1"), QStringLiteral("Copiar Registro"));
+  Pegar1 = menuItem(Edicion1, QStringLiteral("Pegar1"), QStringLiteral("Pegar Registro"));
+  Edicion1->addSeparator();
+  QBE1 = menuItem(Edicion1, QStringLiteral("QBE1"), QStringLiteral("QBE"));
+  Tabla1 = menuItem(Edicion1, QStringLiteral("Tabla1"), QStringLiteral("Tabla"));
+  Edicion1->addSeparator();
+  BorradoenGrupo1 = Edicion1->addMenu(QStringLiteral("Borrado en Grupo"));
+  BorradoenGrupo1->setObjectName(QStringLiteral("BorradoenGrupo1"));
+  LogRegistro1 = menuItem(BorradoenGrupo1, QStringLiteral("LogRegistro1"), QStringLiteral("Log Registro"));
+  LogGeneral1 = menuItem(BorradoenGrupo1, QStringLiteral("LogGeneral1"), QStringLiteral("Log General"));
+  ActualizacionenGrupo1 = Edicion1->addMenu(QStringLiteral("Actualizacion en Grupo"));
+  ActualizacionenGrupo1->setObjectName(QStringLiteral("ActualizacionenGrupo1"));
+  LogRegistro2 = menuItem(ActualizacionenGrupo1, QStringLiteral("LogRegistro2"), QStringLiteral("Log Registro"));
+  LogGeneral2 = menuItem(ActualizacionenGrupo1, QStringLiteral("LogGeneral2"), QStringLiteral("Log General"));
+
+  Exportar1 = MMnFrm->addMenu(QStringLiteral("E&xportar"));
+  Exportar1->setObjectName(QStringLiteral("Exportar1"));
+  Texto1 = menuItem(Exportar1, QStringLiteral("Texto1"), QStringLiteral("Texto"));
+  MnuIExportXML = menuItem(Exportar1, QStringLiteral("MnuIExportXML"), QStringLiteral("XML"));
+
+  Correo1 = MMnFrm->addMenu(QStringLiteral("Herramientas"));
+  Correo1->setObjectName(QStringLiteral("Correo1"));
+
+  N1 = MMnFrm->addMenu(QStringLiteral("?"));
+  N1->setObjectName(QStringLiteral("N1"));
+  Ayuda1 = menuItem(N1, QStringLiteral("Ayuda1"), QStringLiteral("Ayuda"));
+  Ayuda1->setShortcut(QKeySequence(Qt::Key_F1));
+  N1->addSeparator()->setObjectName(QStringLiteral("N4"));
+  zzz1 = menuItem(N1, QStringLiteral("zzz1"), QStringLiteral("Calculadora"));
+  N1->addSeparator()->setObjectName(QStringLiteral("N5"));
+  AcercadeVelmoR1 = menuItem(N1, QStringLiteral("AcercadeVelmoR1"), QStringLiteral("Acerca de VelmoR"));
+  InfoBde = MMnFrm->addAction(QString());
+  InfoBde->setObjectName(QStringLiteral("InfoBde"));
+
+  // Features that arrive with their own pieces stay present and disabled.
+  for (QAction* a : {Imprimir3, PrepararPgina1, Imprimir1, GenerarReportes1, QBE1, LogRegistro1,
+                     LogGeneral1, LogRegistro2, LogGeneral2, Texto1, MnuIExportXML, Ayuda1, zzz1,
+                     AcercadeVelmoR1})
+    a->setEnabled(false);
+
+  connect(Cortar1, &QAction::triggered, this, [this] { guarded([this] { SpbCortarClick(); }); });
+  connect(Copiar1, &QAction::triggered, this, [this] { guarded([this] { spCopiarClick(); }); });
+  connect(Pegar1, &QAction::triggered, this, [this] { guarded([this] { SpbPegarClick(); }); });
+  connect(Tabla1, &QAction::triggered, this, [this] { guarded([this] { Tabla1Click(); }); });
+}
+
+void TfrmFormaMaestro::buildToolbar() {
+  GridPanel1 = new QFrame(this);
+  GridPanel1->setObjectName(QStringLiteral("GridPanel1"));
+  auto* top = new QHBoxLayout(GridPanel1);
+  top->setContentsMargins(2, 2, 2, 2);
+  PnlVelmoR = new QFrame(GridPanel1);
+  PnlVelmoR->setObjectName(QStringLiteral("PnlVelmoR"));
+  auto* logo = new QHBoxLayout(PnlVelmoR);
+  logo->setContentsMargins(0, 0, 0, 0);
+  ImgVelmor = new QLabel(PnlVelmoR);
+  ImgVelmor->setObjectName(QStringLiteral("ImgVelmor"));
+  ImgVelmor->setToolTip(QStringLiteral("Acerca de VelmoR"));
+  ImgVelmor->setText(QStringLiteral("<b>VelmoR</b>"));
+  logo->addWidget(ImgVelmor);
+  top->addWidget(PnlVelmoR);
+
+  PnlMenu = new QFrame(GridPanel1);
+  PnlMenu->setObjectName(QStringLiteral("PnlMenu"));
+  auto* bar = new QHBoxLayout(PnlMenu);
+  bar->setContentsMargins(0, 0, 0, 0);
+  bar->setSpacing(1);
+  SpeedButton1 = speedButton(PnlMenu, QStringLiteral("SpeedButton1"), QStringLiteral("Forma / Tabla"));
+  spbReporte = speedButton(PnlMenu, QStringLiteral("spbReporte"), QStringLiteral("Imprimir Reporte"));
+  SpBAyuda = speedButton(PnlMenu, QStringLiteral("SpBAyuda"), QStringLiteral("Combinación con Word"));
+  SpdBttnCorreo = speedButton(PnlMenu, QStringLiteral("SpdBttnCorreo"), QStringLiteral("Correo Electrónico"));
+  SpeedButton2 = speedButton(PnlMenu, QStringLiteral("SpeedButton2"), QStringLiteral("Copiar Registro"));
+  SpeedButton4 = speedButton(PnlMenu, QStringLiteral("SpeedButton4"), QStringLiteral("Pegar Registro"));
+  spbPreview = speedButton(PnlMenu, QStringLiteral("spbPreview"), QStringLiteral("Presentación Preliminar"));
+  SpdBttnGraph = speedButton(PnlMenu, QStringLiteral("SpdBttnGraph"), QStringLiteral("Cubo / Gráficas"));
+  SpdBttnReportes = speedButton(PnlMenu, QStringLiteral("SpdBttnReportes"), QStringLiteral("Reportes Dinámicos"));
+  SpExportaExcel = speedButton(PnlMenu, QStringLiteral("SpExportaExcel"), QStringLiteral("Exportar Excel"));
+  for (QToolButton* b : {SpeedButton1, spbReporte, SpBAyuda, SpdBttnCorreo, SpeedButton2,
+                         SpeedButton4, spbPreview, SpdBttnGraph, SpdBttnReportes, SpExportaExcel})
+    bar->addWidget(b);
+  DBQbe1 = new TVSDBQbe(PnlMenu);
+  DBQbe1->setObjectName(QStringLiteral("DBQbe1"));
+  DBQbe1->setToolTip(QStringLiteral("Query By Example"));
+  bar->addWidget(DBQbe1);
+  NotasVelmor = new NotesButtonStandIn(PnlMenu);
+  NotasVelmor->setObjectName(QStringLiteral("NotasVelmor"));
+  NotasVelmor->setAutoRaise(true);
+  NotasVelmor->setFixedSize(30, 30);
+  NotasVelmor->setEnabled(false);
+  bar->addWidget(NotasVelmor);
+  SpFiltroFecha = speedButton(PnlMenu, QStringLiteral("SpFiltroFecha"), QStringLiteral("Seleccionar X Fecha Auditoria"));
+  spAccessExport = speedButton(PnlMenu, QStringLiteral("spAccessExport"), QStringLiteral("Exportar MS Access"));
+  bar->addWidget(SpFiltroFecha);
+  bar->addWidget(spAccessExport);
+  cmbEmpresa = new TVrCmbCodigo(PnlMenu);
+  cmbEmpresa->setObjectName(QStringLiteral("cmbEmpresa"));
+  cmbEmpresa->setMinimumWidth(220);
+  {
+    QPalette p = cmbEmpresa->palette();
+    p.setColor(QPalette::Base, QColor(255, 255, 225));
+    p.setColor(QPalette::Text, QColor(0, 0, 128));
+    cmbEmpresa->setPalette(p);
+    QFont f = cmbEmpresa->font();
+    f.setBold(true);
+    cmbEmpresa->setFont(f);
+  }
+  bar->addWidget(cmbEmpresa);
+  PnlFecFilt = new QFrame(PnlMenu);
+  PnlFecFilt->setObjectName(QStringLiteral("PnlFecFilt"));
+  PnlFecFilt->setVisible(false);
+  bar->addWidget(PnlFecFilt);
+  PnlFiltQbe = new QFrame(PnlMenu);
+  PnlFiltQbe->setObjectName(QStringLiteral("PnlFiltQbe"));
+  auto* fl = new QHBoxLayout(PnlFiltQbe);
+  fl->setContentsMargins(0, 0, 0, 0);
+  ToolBar1 = new QToolBar(PnlFiltQbe);
+  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+  TBtnFiltro = new QToolButton(ToolBar1);
+  TBtnFiltro->setObjectName(QStringLiteral("TBtnFiltro"));
+  TBtnFiltro->setToolTip(QStringLiteral("Ejecutar Filtros"));
+  PpFiltro = new QMenu(TBtnFiltro);
+  PpFiltro->setObjectName(QStringLiteral("PpFiltro"));
+  TBtnFiltro->setMenu(PpFiltro);
+  TBtnFiltro->setPopupMode(QToolButton::MenuButtonPopup);
+  TBtnFiltro->setEnabled(false);
+  ToolBar1->addWidget(TBtnFiltro);
+  fl->addWidget(ToolBar1);
+  bar->addWidget(PnlFiltQbe);
+  VNvgdrFrm = new TVNavegador(PnlMenu);
+  VNvgdrFrm->setObjectName(QStringLiteral("VNvgdrFrm"));
+  VNvgdrFrm->setDataSource(dtsFrm);
+  dtsFrm->setSNavigator(VNvgdrFrm);
+  bar->addWidget(VNvgdrFrm);
+  bar->addStretch(1);
+  top->addWidget(PnlMenu, 1);
+
+  // Features that arrive with their own pieces stay present and disabled.
+  for (QToolButton* b : {spbReporte, SpBAyuda, SpdBttnCorreo, spbPreview, SpdBttnGraph,
+                         SpdBttnReportes, SpExportaExcel, SpFiltroFecha, spAccessExport})
+    b->setEnabled(false);
+  connect(SpeedButton1, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton1Click(); }); });
+  connect(SpeedButton2, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton2Click(); }); });
+  connect(SpeedButton4, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton4Click(); }); });
+  connect(cmbEmpresa, qOverload<int>(&QComboBox::activated), this,
+          [this](int) { guarded([this] { cmbEmpresaChange(); }); });
+}
+
+void TfrmFormaMaestro::buildDetailBox() {
+  ScBFrm = new QScrollArea(PnlGrdFrm);
+  ScBFrm->setObjectName(QStringLiteral("ScBFrm"));
+  ScBFrm->setWidgetResizable(true);
+  ScBFrmClient = new QWidget;
+  ScBFrmClient->setObjectName(QStringLiteral("ScBFrmClient"));
+  ScBFrmLayout = new QVBoxLayout(ScBFrmClient);
+  ScBFrmLayout->addStretch(1);
+
+  pnlAuditor = new QFrame(ScBFrmClient);
+  pnlAuditor->setObjectName(QStringLiteral("pnlAuditor"));
+  pnlAuditor->setFrameShape(QFrame::StyledPanel);
+  auto* g = new QGridLayout(pnlAuditor);
+  g->addWidget(new QLabel(QStringLiteral("Usuario"), pnlAuditor), 0, 0);
+  DBEdtActUsua = new TDBEdit(pnlAuditor);
+  DBEdtActUsua->setObjectName(QStringLiteral("DBEdtActUsua"));
+  DBEdtActUsua->setDataSource(dtsFrm);
+  DBEdtActUsua->setDataField(QStringLiteral("act_usua"));
+  DBEdtActUsua->setReadOnly(true);
+  DBEdtActUsua->setMaxLength(8);
+  g->addWidget(DBEdtActUsua, 0, 1);
+  g->addWidget(new QLabel(QStringLiteral("Fecha/Hora"), pnlAuditor), 0, 2);
+  DBEdtActHora = new TDBEdit(pnlAuditor);
+  DBEdtActHora->setObjectName(QStringLiteral("DBEdtActHora"));
+  DBEdtActHora->setDataSource(dtsFrm);
+  DBEdtActHora->setDataField(QStringLiteral("act_hora"));
+  DBEdtActHora->setReadOnly(true);
+  g->addWidget(DBEdtActHora, 0, 3);
+  dbrgAuditor = new TDBRadioGroup(pnlAuditor);
+  dbrgAuditor->setObjectName(QStringLiteral("dbrgAuditor"));
+  dbrgAuditor->setColumns(3);
+  dbrgAuditor->setItems({QStringLiteral("Adicionó"), QStringLiteral("Modificó"), QStringLiteral("Temporal")});
+  dbrgAuditor->setValues({QStringLiteral("A"), QStringLiteral("M"), QStringLiteral("T")});
+  dbrgAuditor->setDataSource(dtsFrm);
+  dbrgAuditor->setDataField(QStringLiteral("act_esta"));
+  dbrgAuditor->setReadOnly(true);
+  g->addWidget(dbrgAuditor, 1, 0, 1, 4);
+  ScBFrmLayout->addWidget(pnlAuditor);
+  ScBFrm->setWidget(ScBFrmClient);
+}
+
+void TfrmFormaMaestro::buildStatusBar() {
+  PnlStatus = new QFrame(this);
+  PnlStatus->setObjectName(QStringLiteral("PnlStatus"));
+  auto* s = new QHBoxLayout(PnlStatus);
+  s->setContentsMargins(1, 1, 1, 1);
+  s->setSpacing(2);
+  Panel4 = statusPanel(PnlStatus, QStringLiteral("Panel4"), 60);
+  PD = statusPanel(PnlStatus, QStringLiteral("PD"), 200);
+  pnlEmpresa = new TDBText(PnlStatus);
+  pnlEmpresa->setObjectName(QStringLiteral("pnlEmpresa"));
+  pnlEmpresa->setDataSource(DtsGnEmpre);
+  pnlEmpresa->setDataField(QStringLiteral("INI_EMPR"));
+  pnlEmpresa->setFrameShape(QFrame::Panel);
+  pnlEmpresa->setFrameShadow(QFrame::Sunken);
+  pnlEmpresa->setMinimumWidth(90);
+  pnlEmpresa->setAutoFillBackground(true);
+  pnlUsuario = statusPanel(PnlStatus, QStringLiteral("pnlUsuario"), 120);
+  pnlPrograma = statusPanel(PnlStatus, QStringLiteral("pnlPrograma"), 80);
+  pnlMotor = statusPanel(PnlStatus, QStringLiteral("pnlMotor"), 60);
+  s->addWidget(Panel4);
+  s->addWidget(PD, 1);
+  s->addWidget(pnlEmpresa);
+  s->addWidget(pnlUsuario);
+  s->addWidget(pnlPrograma);
+  s->addWidget(pnlMotor);
+  m_hintPD = PD->text();
+}
+
+// ---------------------------------------------------------------- process-wide values
+
+QStringList& TfrmFormaMaestro::ProgramFlags() {
+  static QStringList flags;
+  return flags;
+}
+
+bool& TfrmFormaMaestro::ColorsChanged() {
+  static bool changed = false;
+  return changed;
+}
+
+TfrmFormaMaestro::SavedHandlers& TfrmFormaMaestro::Saved() {
+  static SavedHandlers saved;
+  return saved;
+}
+
+TDataSet* TfrmFormaMaestro::MainDataSet() const { return dtsFrm->DataSet(); }
+
+QString TfrmFormaMaestro::TituloForma() const { return NotasVelmor->TituloForma(); }
+
+// ---------------------------------------------------------------- start-up
+
+void TfrmFormaMaestro::GnNormaFormCreate() {}
+
+void TfrmFormaMaestro::defaultErrorBox(const QString& text) {
+  platform::ui().messageBox(text, QCoreApplication::applicationName(), platform::MsgIcon::Error,
+                            platform::MsgButtons::OK);
+}
+
+void TfrmFormaMaestro::FormCreate() {
+  try {
+    // 1 to 5
+    QCoreApplication::setApplicationName(NotasVelmor->TituloForma());
+    ProgramFlags().clear();
+    gStIpLocal = workstation::firstIPv4Address();
+    gStSqlExcel.clear();
+    assignGlyphsAndHints();
+    // 6
+    parseSession();
+    // 7
+    wireEvents();
+    // 8, 9
+    DCOMCnction->Open();
+    remote::AppServerPtr server = DCOMCnction->GetServer();
+    if (gStConexion != QLatin1String("DCOM")) {
+      QVariantList a{gStConexion, gStServidor};
+      server->call(QStringLiteral("Set_Appserver"), a);
+    }
+    // 10
+    login::Request req{gStParamInicio, gStCodUsua, gStPassWord, gStTipoUsuario,
+                       gStCodEmpr,     gStNomProg, gStIpLocal,  gStConexion};
+    QVariantList args{login::buildRequest(req), QVariant(), QString()};
+    m_loginStatus = server->call(QStringLiteral("ProgramLogin"), args).toInt();
+    if (m_loginStatus == 1)
+      throw Exception(QStringLiteral("Error al iniciar sesión: ") + args.value(2).toString());
+    m_reply = login::readReply(args.value(1));
+    // 11, 12
+    pnlPrograma->setText(gStNomProg);
+    Lista.clear();
+    ListaBeforePost.clear();
+    RecordClipboard::instance().reset();
+    Bandera = true;
+    // 13
+    const LaunchMarker::Result marker = LaunchMarker::readAndClear();
+    if (m_loginStatus == 2 && !marker.present())
+      throw Exception(QStringLiteral(
+          "No ha ejecutado el programa a través del Menú VELMOR ZOZ o el tiempo de sesión ha sido superado."));
+    // 14
+    bool denied = false;
+    if (gStCodUsua.isEmpty()) {
+      platform::ui().messageBox(QStringLiteral("VelmoR\rNo Existe Usuario de Conexión a VelmoR!!"),
+                                QCoreApplication::applicationName(), platform::MsgIcon::Error,
+                                platform::MsgButtons::OK);
+      denied = true;
+    } else if (m_reply.blocked) {
+      QString text = QStringLiteral("VelmoR\r") + m_reply.blockedMessage;
+      if (m_reply.blockedMessage.isEmpty())
+        text = QStringLiteral("VelmoR\rVerifique Permisos de Usuarios y Empresas. Bloqueado Acceso!");
+      platform::ui().messageBox(text, TituloForma(), platform::MsgIcon::Error,
+                                platform::MsgButtons::OK);
+      denied = true;
+    }
+    if (denied) {
+      m_quitRequested = true;
+      QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+      return;
+    }
+    // 15, 16, 17
+    gStMotor = m_reply.motor;
+    gStPermisos = m_reply.permisos;
+    applyRights();
+    wireComponents();
+    // 18
+    if (!m_reply.hasCompanies) {
+      platform::ui().messageBox(QStringLiteral("El Usuario \"") + gStCodUsua +
+                                    QStringLiteral("\" no tiene permisos para la(s) empresa(s) del sistema."),
+                                QCoreApplication::applicationName(), platform::MsgIcon::Error,
+                                platform::MsgButtons::OK);
+    } else {
+      // 19, 20
+      fillCompanies();
+      // 21, 22
+      ColorsChanged() = false;
+      applySessionDateFormat();
+      // 23
+      aplicarFiltroInicial();
+      // 24, 25
+      gBoCopyPaste = false;
+      if (TDataSet* ds = MainDataSet()) {
+        VDtstLgFrm->setDataSet(ds);
+        VDtstLgFrm->setEnabled(true);
+        VDtstLgFrm->setUsuario(gStCodUsua);
+      }
+      // 26: notes and menu glyphs; the tools menus come with their own piece.
+      Glyphs::assign(NotasVelmor, NotasVelmor->ExistenNotas() ? QStringLiteral("NOTASB")
+                                                              : QStringLiteral("NOTAS"));
+      const std::pair<QAction*, const char*> menuGlyphs[] = {
+          {Copiar1, "copiar"}, {Pegar1, "pegar"},   {Cortar1, "cortar"},
+          {QBE1, "qbe"},       {Tabla1, "lista"},   {Imprimir3, "presentacion"},
+          {PrepararPgina1, "confprint"}, {Imprimir1, "printer"}, {Ayuda1, "ayuda"}};
+      for (const auto& [action, name] : menuGlyphs)
+        action->setIcon(Glyphs::glyph(QString::fromLatin1(name), 1));
+      // 27: the group-update field list comes with the group operations.
+      // 28
+      buildGridColumnMenu();
+      // 29: the audit-date filter controls come with the filters.
+      // 30, 31
+      gStSvrVersion = m_reply.svrVersion;
+      gStSvrDate = m_reply.svrDate;
+      gSmCantHilos = login::threadCount(m_reply);
+      if (m_reply.hasTrace) gBoTraza = m_reply.traza;
+      showEngineStatus();
+    }
+    // 32
+    attachNavigatorHints();
+  } catch (...) {
+    handleCurrentException();
+  }
+}
+
+void TfrmFormaMaestro::assignGlyphsAndHints() {
+  Glyphs::assign(NotasVelmor, QStringLiteral("NOTAS"));
+  NotasVelmor->installEventFilter(this);
+  for (QToolButton* b : findChildren<QToolButton*>()) b->installEventFilter(this);
+  VNvgdrFrm->setFixedHeight(28);
+}
+
+void TfrmFormaMaestro::parseSession() {
+  gStUsuarioRed = platform::SuitePaths::userName();
+  gBoFiltroInicial = false;
+  if (!gStFiltro.trimmed().isEmpty()) {
+    if (TDataSet* ds = MainDataSet()) {
+      const QString f = gStFiltro.trimmed().toUpper();
+      for (TField* field : ds->FieldList())
+        if (f.contains(field->FieldName().toUpper())) {
+          gBoFiltroInicial = true;
+          break;
+        }
+    }
+  }
+  gStCodUsua.clear();
+  gStPassWord.clear();
+  gStCodEmpr.clear();
+  if (!gStUsuarioHost.isEmpty()) {
+    gStCodUsua = gStUsuarioHost;
+    pnlUsuario->setText(gStUsuarioRed + QStringLiteral(":") + gStCodUsua);
+    NotasVelmor->setUsuario(gStCodUsua);
+  }
+  if (!gStClaveHost.isEmpty()) gStPassWord = gStClaveHost;
+  if (!gStPermisos.isEmpty()) {
+    const session::PermisosParts p = session::parsePermisos(gStPermisos);
+    gStCodEmpr = p.codEmpr;
+    gStCodEmprIni = p.codEmpr;
+    gStTipoUsuario = p.tipoUsuario;
+  }
+  DCOMCnction->setComputerName(gStServidor);
+  DCOMCnction->setServerGUID(gStServerGUID);
+  DCOMCnction->setServerName(gStServerName);
+  DCOMCnction->setServerGUIDNet(QString());
+  DCOMCnction->setPublicKeyToken(QString());
+  if (gStConexion != QLatin1String("DCOM")) {
+    // The bridge identity runs on this machine; the server host travels in
+    // Set_Appserver. The connector still needs it to reach the server.
+    DCOMCnction->setServerGUIDNet(gStServerGUIDNet);
+    DCOMCnction->setServerNameNet(gStServerNameNet);
+    DCOMCnction->setPublicKeyToken(gStPublicKeyToken);
+  }
+}
+
+void TfrmFormaMaestro::wireEvents() {
+  m_exceptionDisplayInstalled = true;
+  gBoActivarSound = false;
+  VNvgdrFrm->setConfirmDelete(false);
+  qApp->installEventFilter(this);
+  TDataSet* ds = DBQbe1->Dataset();
+  if (!ds) return;
+  SavedHandlers& s = Saved();
+  s = SavedHandlers{};
+  if (ds->AfterOpen) s.AfterOpen = ds->AfterOpen;
+  if (ds->BeforeDelete) s.BeforeDelete = ds->BeforeDelete;
+  if (ds->BeforeEdit) s.BeforeEdit = ds->BeforeEdit;
+  if (ds->BeforeInsert) s.BeforeInsert = ds->BeforeInsert;
+  QPointer<TfrmFormaMaestro> self(this);
+  ds->AfterOpen = [self](TDataSet* d) { if (self) self->AfterOpenMaestro(d); };
+  ds->BeforeDelete = [self](TDataSet* d) { if (self) self->BeforeDeleteMaestro(d); };
+  ds->BeforeEdit = [self](TDataSet* d) { if (self) self->BeforeEditMaestro(d); };
+  ds->BeforeInsert = [self](TDataSet* d) { if (self) self->BeforeInsertMaestro(d); };
+}
+
+void TfrmFormaMaestro::applyRights() {
+  m_rights = session::deriveRights(gStPermisos);
+  gBoUsuaAudi = m_rights.auditor;
+  const auto& r = m_rights;
+  auto isN = [&](int i) { return r.r[i] != QLatin1String("S"); };
+  if (isN(3)) {
+    for (auto b : {nbFirst, nbPrior, nbNext, nbLast}) setNavVisible(VNvgdrFrm, b, false);
+    DBQbe1->setEnabled(false);
+  }
+  if (isN(0)) {
+    dtsFrm->setAutoEdit(false);
+    setNavVisible(VNvgdrFrm, nbEdit, false);
+  }
+  if (isN(1)) setNavVisible(VNvgdrFrm, nbInsert, false);
+  if (isN(2)) setNavVisible(VNvgdrFrm, nbDelete, false);
+  if (isN(4))
+    for (QWidget* w : std::initializer_list<QWidget*>{spbReporte, spbPreview, SpdBttnGraph,
+                                                       SpdBttnReportes, SpExportaExcel, spAccessExport})
+      w->setEnabled(false);
+  if (isN(4)) {
+    Imprimir3->setEnabled(false);
+    Imprimir1->setEnabled(false);
+  }
+  // Every navigator of the detail box follows the same four rights.
+  for (TVNavegador* nav : ScBFrm->findChildren<TVNavegador*>()) {
+    try {
+      if (isN(3))
+        for (auto b : {nbFirst, nbPrior, nbNext, nbLast}) setNavVisible(nav, b, false);
+      if (isN(0)) {
+        if (nav->DataSource()) nav->DataSource()->setAutoEdit(false);
+        setNavVisible(nav, nbEdit, false);
+      }
+      if (isN(1)) setNavVisible(nav, nbInsert, false);
+      if (isN(2)) setNavVisible(nav, nbDelete, false);
+      if (isN(0) && isN(1) && isN(2)) {
+        setNavVisible(nav, nbPost, false);
+        setNavVisible(nav, nbCancel, false);
+        if (nav->DataSource() && nav->DataSource()->DataSet())
+          nav->DataSource()->DataSet()->setReadOnly(true);
+      }
+    } catch (...) {
+    }
+  }
+  if (isN(0) && isN(1) && isN(2)) {
+    setNavVisible(VNvgdrFrm, nbPost, false);
+    setNavVisible(VNvgdrFrm, nbCancel, false);
+    if (TDataSet* ds = MainDataSet()) ds->setReadOnly(true);
+  }
+  BorradoenGrupo1->menuAction()->setVisible(!isN(7) || !isN(8));
+  LogRegistro1->setVisible(!isN(7));
+  LogGeneral1->setVisible(!isN(8));
+  ActualizacionenGrupo1->menuAction()->setVisible(!isN(5) || !isN(6));
+  LogRegistro2->setVisible(!isN(5));
+  LogGeneral2->setVisible(!isN(6));
+  gStPermBorrar = r.r[2];
+  gStPermModificar = r.r[0];
+  gStPermInsertar = r.r[1];
+  gStPermConsultar = r.r[3];
+  gStPermImprimir = r.r[4];
+  BtnNavigator = VNvgdrFrm->VisibleButtons();
+}
+
+void TfrmFormaMaestro::wireComponents() {
+  NotasVelmor->setServidor(DCOMCnction);
+  NotasVelmor->setUsuario(gStCodUsua);
+  NotasVelmor->setForma(objectName());
+  NotasVelmor->setToolTip(QStringLiteral("Notas ") + QCoreApplication::applicationName());
+}
+
+void TfrmFormaMaestro::fillCompanies() {
+  const QStringList codes = commatext::parse(m_reply.codes);
+  const QStringList names = commatext::parse(m_reply.names);
+  cmbEmpresa->setItems(names);
+  cmbEmpresa->setCodigos(codes);
+  int index = codes.indexOf(gStCodEmpr);
+  if (index < 0) index = codes.isEmpty() ? -1 : 0;
+  cmbEmpresa->setItemIndex(index);
+  const QString code = cmbEmpresa->CodigoSeleccionado();
+  setAppTag(code.toInt());
+}
+
+void TfrmFormaMaestro::applySessionDateFormat() {
+  QDateTime remembered;
+  const bool hadDate = TryStrToDateTime(gStFechaCliente, remembered);
+  FormatSettings.ShortDateFormat = m_reply.dateFormat;
+  DBQbe1->setFormatoFecha(m_reply.dateFormat);
+  for (TVSDBQbe* q : qApp->findChildren<TVSDBQbe*>()) q->setFormatoFecha(m_reply.dateFormat);
+  if (hadDate) gStFechaCliente = DateTimeToStr(remembered);
+}
+
+void TfrmFormaMaestro::cmbEmpresaChange() {
+  const QString code = cmbEmpresa->CodigoSeleccionado();
+  DBQbe1->FCodEmpr = code;
+  CdsGnEmpre->Close();
+  CdsGnEmpre->Params().ParamByName(QStringLiteral("PSM_COD_EMPR"))->setAsInteger(code.toInt());
+  CdsGnEmpre->Open();
+  const bool noCompany = code.isEmpty() || code == QLatin1String("0");
+  if (!noCompany) {
+    gStCodEmpr = code;
+    setAppTag(code.toInt());
+    if (VNvgdrFrm->Tag() != 0) {
+      setNavVisible(VNvgdrFrm, nbInsert, true);
+      VNvgdrFrm->setTag(0);
+    }
+    if (!gBoFiltroInicial) DBQbe1->Vquery(QStringLiteral(" AND 1=0"));
+    const QColor c = code != gStCodEmprIni ? QColor(255, 255, 225) : palette().color(QPalette::Button);
+    for (QWidget* w : std::initializer_list<QWidget*>{Panel4, PD, pnlUsuario, pnlPrograma, pnlEmpresa})
+      setPanelColour(w, c);
+  } else {
+    setAppTag(0);
+    if (VNvgdrFrm->Tag() == 0) {
+      VNvgdrFrm->setTag(VNvgdrFrm->VisibleButtons().count(nbInsert) > 0 ? 1 : 0);
+      setNavVisible(VNvgdrFrm, nbInsert, false);
+    }
+    if (!gBoFiltroInicial)
+      DBQbe1->Vquery(DBQbe1->Tag() != 0 ? QStringLiteral(" AND 1=0") : QStringLiteral(" WHERE 1=0"));
+  }
+  QVariantList a{QVariant(QVariantList{AppTag()})};
+  DCOMCnction->GetServer()->call(QStringLiteral("AsignaEmpresa"), a);
+}
+
+void TfrmFormaMaestro::aplicarFiltroInicial() {
+  DBQbe1->Inicializar(gBoUsuaAudi);
+  cmbEmpresaChange();
+  // The host's record condition is applied by the filtering of the form;
+  // without it the form opens on its (empty) company selection.
+  if (TDataSet* ds = MainDataSet())
+    if (!ds->Active()) ds->Open();
+}
+
+void TfrmFormaMaestro::buildGridColumnMenu() {
+  QAction* sep = PpMGrilla->addAction(QStringLiteral("-"));
+  sep->setSeparator(true);
+  QStringList titles;
+  for (int i = 0; i < DBGFrm->ColumnCount(); ++i) titles << DBGFrm->ColumnTitle(i);
+  std::sort(titles.begin(), titles.end());
+  for (const QString& t : titles) {
+    QAction* a = PpMGrilla->addAction(t);
+    connect(a, &QAction::triggered, this, [this, a] { guarded([this, a] { SetupColumnaGrilla(a); }); });
+  }
+}
+
+void TfrmFormaMaestro::SetupColumnaGrilla(QAction* sender) {
+  QString caption = sender->text().trimmed();
+  const int amp = caption.indexOf('&');
+  if (amp >= 0) caption.remove(amp, 1);
+  for (int i = 0; i < DBGFrm->ColumnCount(); ++i)
+    if (DBGFrm->ColumnTitle(i).trimmed() == caption) {
+      DBGFrm->setSelectedIndex(i);
+      DBGFrm->setFocus();
+      return;
+    }
+}
+
+void TfrmFormaMaestro::showEngineStatus() {
+  const QString text = statusbar::engineText(m_reply.motor, m_reply.baseName, m_reply.server, gStConexion);
+  InfoBde->setText(text);
+  pnlMotor->setText(m_reply.motor);
+  pnlMotor->setToolTip(text);
+  if (auto c = statusbar::engineColour(m_reply.motor, gBoTraza)) setPanelColour(pnlMotor, *c);
+}
+
+void TfrmFormaMaestro::attachNavigatorHints() {
+  for (QWidget* b : VNvgdrFrm->findChildren<TNavButton*>()) b->installEventFilter(this);
+}
+
+void TfrmFormaMaestro::ObjectMouseEnter(QObject* sender) {
+  auto* w = qobject_cast<QWidget*>(sender);
+  if (w && !w->toolTip().isEmpty()) PD->setText(w->toolTip());
+}
+
+void TfrmFormaMaestro::ObjectMouseLeave(QObject*) { PD->setText(m_hintPD); }
+
+// ---------------------------------------------------------------- dataset hooks
+
+void TfrmFormaMaestro::setEditButtonEnabled(bool enabled) {
+  VNvgdrFrm->Button(nbEdit)->setEnabled(enabled);
+}
+
+void TfrmFormaMaestro::AfterOpenMaestro(TDataSet* dataSet) {
+  dtsFrm->setAutoEdit(true);
+  if (dataSet->IsEmpty()) {
+    setEditButtonEnabled(false);
+    dtsFrm->setAutoEdit(false);
+  }
+  Panel4->setText(QString::number(dataSet->RecordCount()));
+  if (Saved().AfterOpen) Saved().AfterOpen(dataSet);
+}
+
+void TfrmFormaMaestro::dtsFrmDataChange(QObject*, TField*) {
+  TDataSet* ds = MainDataSet();
+  if (!ds || !ds->Active()) return;
+  dtsFrm->setAutoEdit(true);
+  if (ds->IsEmpty()) {
+    setEditButtonEnabled(false);
+    dtsFrm->setAutoEdit(false);
+  }
+}
+
+void TfrmFormaMaestro::BeforeInsertMaestro(TDataSet* dataSet) {
+  if (gStPermInsertar == QLatin1String("N")) Abort();
+  if (Saved().BeforeInsert) Saved().BeforeInsert(dataSet);
+}
+
+void TfrmFormaMaestro::BeforeEditMaestro(TDataSet* dataSet) {
+  if (gStPermModificar == QLatin1String("N")) Abort();
+  if (Saved().BeforeEdit) Saved().BeforeEdit(dataSet);
+}
+
+void TfrmFormaMaestro::BeforeDeleteMaestro(TDataSet* dataSet) {
+  if (gStPermBorrar == QLatin1String("N")) Abort();
+  const int answer = platform::ui().messageBox(QStringLiteral("Eliminar Registro ?"),
+                                               QCoreApplication::applicationName(),
+                                               platform::MsgIcon::Question, platform::MsgButtons::OKCancel);
+  if (answer != platform::mrOk) Abort();
+  if (Saved().BeforeDelete) Saved().BeforeDelete(dataSet);
+}
+
+// ---------------------------------------------------------------- record clipboard
+
+namespace {
+void copyFocusedSelection(bool cut) {
+  if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget())) cut ? e->cut() : e->copy();
+}
+}  // namespace
+
+void TfrmFormaMaestro::SpbCortarClick() {
+  TDataSet* ds = MainDataSet();
+  ds->Edit();
+  RecordClipboard& clip = RecordClipboard::instance();
+  // Sized like Copy does, so every value of a wider record is kept.
+  clip.resize(ds->FieldCount());
+  for (int i = 0; i < ds->FieldCount(); ++i) clip.set(i, ds->Fields(i)->Value());
+  for (int i = 0; i < ds->FieldCount(); ++i) {
+    try {
+      ds->Fields(i)->Clear();
+    } catch (const EAbort&) {
+      throw;
+    } catch (const std::exception&) {
+    }
+  }
+  copyFocusedSelection(true);
+}
+
+void TfrmFormaMaestro::spCopiarClick() {
+  TDataSet* ds = MainDataSet();
+  gBoCopyPaste = true;
+  RecordClipboard& clip = RecordClipboard::instance();
+  clip.resize(ds->FieldCount());
+  for (int i = 0; i < ds->FieldCount(); ++i) clip.set(i, ds->Fields(i)->Value());
+  copyFocusedSelection(false);
+}
+
+QVariant TfrmFormaMaestro::serverDateTime() {
+  QVariantList none;
+  return DCOMCnction->GetServer()->call(QStringLiteral("BuscarFechaServidor"), none);
+}
+
+void TfrmFormaMaestro::SpbPegarClick() {
+  TDataSet* ds = MainDataSet();
+  if (ds->State() == dsEdit || ds->State() == dsInsert) ds->Cancel();
+  ds->Insert();
+  const RecordClipboard& clip = RecordClipboard::instance();
+  for (int i = 0; i < ds->FieldCount(); ++i) {
+    TField* f = ds->Fields(i);
+    const QString name = f->FieldName().toUpper();
+    try {
+      if (name == QLatin1String("ACT_USUA")) {
+        f->setAsString(gStCodUsua);
+      } else if (name == QLatin1String("ACT_HORA")) {
+        f->setValue(serverDateTime());
+      } else if (name == QLatin1String("ACT_ESTA")) {
+        f->setAsString(QStringLiteral("A"));
+      } else {
+        QVariant v;
+        if (!clip.at(i, v)) continue;
+        if (f->Calculated() || f->Lookup() || f->ReadOnly()) continue;
+        f->setValue(v);
+      }
+    } catch (const EAbort&) {
+      throw;
+    } catch (const std::exception&) {
+      // A field that does not take the value keeps its own.
+    }
+  }
+  if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget())) e->paste();
+}
+
+// ---------------------------------------------------------------- views and keys
+
+void TfrmFormaMaestro::DBGFrmKeyPress(QChar& key) {
+  TField* f = DBGFrm->SelectedField();
+  if (f && f->Tag() == 1 && key >= 'a' && key <= 'z') key = key.toUpper();
+}
+
+void TfrmFormaMaestro::SpeedButton1Click() {
+  DBGFrm->setFocusPolicy(DBGFrm->focusPolicy() == Qt::StrongFocus ? Qt::ClickFocus : Qt::StrongFocus);
+  if (ScBFrm->isVisible() || !ScBFrm->isHidden()) {
+    ScBFrm->setVisible(false);
+    DBGFrm->setVisible(true);
+    DBGFrm->setFocus();
+  } else {
+    ScBFrm->setVisible(true);
+    DBGFrm->setVisible(false);
+    ScBFrm->setFocus();
+  }
+}
+
+void TfrmFormaMaestro::Tabla1Click() {
+  ScBFrm->setVisible(ScBFrm->isHidden());
+  if (ScBFrm->isHidden()) DBGFrm->setVisible(true);
+}
+
+bool TfrmFormaMaestro::isInsideForm(QObject* o) const {
+  for (auto* w = qobject_cast<QWidget*>(o); w; w = w->parentWidget())
+    if (w == this) return true;
+  return false;
+}
+
+bool TfrmFormaMaestro::DBGFrmKeyDown(QKeyEvent* ev) {
+  if (gStPermInsertar != QLatin1String("N")) return false;
+  TDataSet* ds = MainDataSet();
+  if (!ds || !ds->Active()) return false;
+  const bool lastColumn = DBGFrm->SelectedIndex() >= DBGFrm->ColumnCount() - 1;
+  if (!(ev->key() == Qt::Key_Down || (ev->key() == Qt::Key_Tab && lastColumn))) return false;
+  ds->DisableControls();
+  bool swallow = false;
+  try {
+    ds->Next();
+    if (ds->Eof()) swallow = true;
+    else ds->Prior();
+  } catch (...) {
+    ds->EnableControls();
+    throw;
+  }
+  ds->EnableControls();
+  return swallow;
+}
+
+bool TfrmFormaMaestro::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Enter:
+      if (watched != this && isInsideForm(watched)) ObjectMouseEnter(watched);
+      break;
+    case QEvent::Leave:
+      if (watched != this && isInsideForm(watched)) ObjectMouseLeave(watched);
+      break;
+    case QEvent::WindowBlocked:
+      if (watched == window()) ApplicationEventsModalBegin();
+      break;
+    case QEvent::WindowUnblocked:
+      if (watched == window()) ApplicationEventsModalEnd();
+      break;
+    case QEvent::KeyPress: {
+      auto* ev = static_cast<QKeyEvent*>(event);
+      const bool inGrid = DBGFrm && (watched == DBGFrm || DBGFrm->isAncestorOf(qobject_cast<QWidget*>(watched)));
+      if (inGrid) {
+        break;
+      } else if (!inGrid && isInsideForm(watched) && qobject_cast<QWidget*>(watched) &&
+                 (ev->key() == Qt::Key_Tab || ev->key() == Qt::Key_Backtab)) {
+        const bool back = ev->key() == Qt::Key_Backtab || (ev->modifiers() & Qt::ShiftModifier);
+        focusNextPrevChild(!back);
+        return true;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return TFrmCliAncestro::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- grid colours
+
+void TfrmFormaMaestro::chooseGridColour(QChar which) {
+  QColor initial = which == 'F' ? DBGFrm->ColorFoco() : which == 'A' ? DBGFrm->ColorFilaA() : DBGFrm->ColorFilaB();
+  if (auto c = platform::ui().chooseColour(initial)) DBGFrm->EstablecerColores(false, which, QVariant(*c));
+  ColorsChanged() = true;
+}
+
+void TfrmFormaMaestro::ColorFocoClick() { chooseGridColour('F'); }
+void TfrmFormaMaestro::ColorFilaAClick() { chooseGridColour('A'); }
+void TfrmFormaMaestro::ColorFilaBClick() { chooseGridColour('B'); }
+
+void TfrmFormaMaestro::DesactivarColoresClick() {
+  DBGFrm->EstablecerColores(true, 'G', QVariant());
+  ColorsChanged() = true;
+}
+
+void TfrmFormaMaestro::ColoresDefaultClick() {
+  DBGFrm->EstablecerColores(false, 'G', QVariant());
+  ColorsChanged() = true;
+}
+
+// ---------------------------------------------------------------- errors
+
+void TfrmFormaMaestro::handleCurrentException() {
+  platform::ui().setBusy(false);
+  try {
+    throw;
+  } catch (const EAbort&) {
+    return;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    if (!m_exceptionDisplayInstalled) {
+      defaultErrorBox(data::errorText(e));
+      return;
+    }
+    try {
+      AppException(&e);
+    } catch (const std::exception& inner) {
+      defaultErrorBox(data::errorText(inner));
+    }
+  } catch (...) {
+    if (!m_exceptionDisplayInstalled) return;
+    try {
+      AppException(nullptr);
+    } catch (const std::exception& inner) {
+      defaultErrorBox(data::errorText(inner));
+    }
+  }
+}
+
+void TfrmFormaMaestro::AppException(const std::exception* e) {
+  if (e && dynamic_cast<const EAbort*>(e)) return;
+  if (e && dynamic_cast<const std::bad_alloc*>(e)) throw std::bad_alloc();
+  if (!m_errorLib) m_errorLib = std::make_unique<platform::LibraryLoader>(QStringLiteral("VMiError.dll"));
+  if (!m_errorLib->load())
+    throw Exception(QStringLiteral("No se ha sido posible cargar la librería de Errores: VMiError.dll."));
+  using ShowFn = void (*)(void*, const char16_t*, const char16_t*, const VMiErrorInfo*, std::intptr_t);
+  auto show = m_errorLib->function<ShowFn>("PGnMostrarError");
+  if (!show) return;
+  QString kind = QStringLiteral("X");
+  QString className = QStringLiteral("Exception");
+  if (!e) {
+    kind = QStringLiteral("G");
+  } else if (dynamic_cast<const EDatabaseError*>(e)) {
+    kind = QStringLiteral("D");
+    className = QStringLiteral("EDatabaseError");
+  } else if (dynamic_cast<const EConvertError*>(e)) {
+    kind = QStringLiteral("C");
+    className = QStringLiteral("EConvertError");
+  } else if (dynamic_cast<const std::system_error*>(e)) {
+    kind = QStringLiteral("R");
+    className = QStringLiteral("EOutOfResources");
+  }
+  const QString title = TituloForma();
+  const QString message = e ? data::errorText(*e) : QString();
+  VMiErrorInfo info{};
+  info.size = sizeof(VMiErrorInfo);
+  info.className = reinterpret_cast<const char16_t*>(className.utf16());
+  info.message = reinterpret_cast<const char16_t*>(message.utf16());
+  info.details = nullptr;
+  info.ui = &platform::ui();
+  show(this, reinterpret_cast<const char16_t*>(title.utf16()),
+       reinterpret_cast<const char16_t*>(kind.utf16()), e ? &info : nullptr, 0);
+}
+
+// ---------------------------------------------------------------- modal, close, destroy
+
+void TfrmFormaMaestro::ApplicationEventsModalBegin() {
+  setEnabled(false);
+  for (TVelmorDBgrid* g : findChildren<TVelmorDBgrid*>()) g->setEnabled(false);
+}
+
+void TfrmFormaMaestro::ApplicationEventsModalEnd() {
+  setEnabled(true);
+  for (TVelmorDBgrid* g : findChildren<TVelmorDBgrid*>()) g->setEnabled(true);
+}
+
+void TfrmFormaMaestro::FormClose() {
+  if (m_closed) return;
+  m_closed = true;
+  if (ColorsChanged()) {
+    const int answer = platform::ui().messageBox(
+        QStringLiteral("Desea Guardar La Nueva Configuración de Colores de La Grilla"),
+        QCoreApplication::applicationName(), platform::MsgIcon::Question, platform::MsgButtons::YesNo);
+    if (answer == platform::mrYes)
+      gridcolors::save(DBGFrm->ColorFilaA(), DBGFrm->ColorFilaB(), DBGFrm->ColorFoco());
+  }
+  try {
+    if (DCOMCnction->Connected()) {
+      QVariantList a{gStNomProg};
+      DCOMCnction->GetServer()->call(QStringLiteral("ActualizarSalidas"), a);
+    }
+  } catch (...) {
+  }
+}
+
+void TfrmFormaMaestro::closeEvent(QCloseEvent* event) {
+  guarded([this] { FormClose(); });
+  event->accept();
+}
+
+void TfrmFormaMaestro::FormDestroy() {
+  Lista.clear();
+  ListaBeforePost.clear();
+}

@@ -1,0 +1,281 @@
+#pragma once
+// TfrmFormaMaestro: the master form every maintenance form derives from. It
+// lays out the toolbar, grid, detail box, auditor panel, status bar and
+// menus; its start-up (FormCreate) logs the program in, checks the launch
+// marker and the user's access, applies the rights and fills the company
+// list; around the main dataset it checks rights before insert, edit and
+// delete, confirms deletes, shows the record count, copies and pastes whole
+// records with fresh audit stamps, and shows errors through the suite's
+// error library.
+#include "controls/UVNavegador.h"
+#include "data/UCliAncestro.h"
+#include "framework/SessionRights.h"
+#include "framework/LoginProtocol.h"
+#include "platform/db/TDataSet.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+#include <exception>
+#include <memory>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QScrollArea;
+class QToolBar;
+class QToolButton;
+class QVBoxLayout;
+class QGridLayout;
+class QKeyEvent;
+
+class SClientDataSet;
+class SDataSource;
+class SDCOMConnection;
+class TVelmorDBgrid;
+class TVNavegador;
+class TVrCmbCodigo;
+class TVSDBQbe;
+class TDBEdit;
+class TDBRadioGroup;
+class TDBText;
+class NotesButtonStandIn;
+class TVDatasetLog;
+
+namespace platform {
+class LibraryLoader;
+}
+
+class TfrmFormaMaestro : public TFrmCliAncestro {
+  Q_OBJECT
+ public:
+  explicit TfrmFormaMaestro(QWidget* parent = nullptr);
+  ~TfrmFormaMaestro() override;
+
+  // ---- start-up
+  // The master form's own creation handler (bare master forms only).
+  void GnNormaFormCreate();
+  // The start-up sequence. Errors are shown (through AppException once it
+  // is installed, else the default error box) and end the start-up early.
+  virtual void FormCreate();
+  // Status-panel hints of buttons.
+  void ObjectMouseEnter(QObject* sender);
+  void ObjectMouseLeave(QObject* sender);
+  // Focuses the grid column named by a column item of the grid's pop-up menu.
+  void SetupColumnaGrilla(QAction* sender);
+
+  // ---- main dataset hooks
+  void AfterOpenMaestro(TDataSet* dataSet);
+  void BeforeDeleteMaestro(TDataSet* dataSet);
+  void BeforeEditMaestro(TDataSet* dataSet);
+  void BeforeInsertMaestro(TDataSet* dataSet);
+  void dtsFrmDataChange(QObject* sender, TField* field);
+
+  // ---- editing commands
+  void SpbCortarClick();
+  void spCopiarClick();
+  void SpeedButton2Click() { spCopiarClick(); }
+  void SpbPegarClick();
+  void SpeedButton4Click() { SpbPegarClick(); }
+  void SpeedButton1Click();
+  void DBGFrmDblClick() { SpeedButton1Click(); }
+  void Tabla1Click();
+  // Grid keys: without the insert right, Down (or Tab in the last column)
+  // on the last row is swallowed; letters typed into a Tag-1 field go upper case.
+  bool DBGFrmKeyDown(QKeyEvent* ev);
+  void DBGFrmKeyPress(QChar& key);
+  void cmbEmpresaChange();
+
+  // Grid colour commands of the pop-up menu.
+  void ColorFocoClick();
+  void ColorFilaAClick();
+  void ColorFilaBClick();
+  void DesactivarColoresClick();
+  void ColoresDefaultClick();
+
+  // ---- errors, modal windows, close
+  // Shows an error through the suite's error library (EAbort: nothing).
+  // Raises "No se ha sido posible cargar la librería de Errores:
+  // VMiError.dll." when the library cannot be loaded.
+  void AppException(const std::exception* e);
+  // Runs a handler and shows what it raises (the application's exception
+  // handling of every event of the form).
+  template <class F>
+  void guarded(F&& f) {
+    try {
+      f();
+    } catch (...) {
+      handleCurrentException();
+    }
+  }
+  void handleCurrentException();
+  void ApplicationEventsModalBegin();
+  void ApplicationEventsModalEnd();
+  // Close handler: colour settings, then ActualizarSalidas on the server.
+  void FormClose();
+  void FormDestroy();
+
+  // The main dataset (the dataset of dtsFrm).
+  TDataSet* MainDataSet() const;
+  QString TituloForma() const;
+  // The current rights of the session.
+  const session::Rights& Rights() const { return m_rights; }
+  // True once the start-up asked the host's message loop to end.
+  bool QuitRequested() const { return m_quitRequested; }
+  // The login reply as read at start-up.
+  const login::Reply& LoginReply() const { return m_reply; }
+
+  // ---- components (objectName = the member's name)
+  QMenuBar* MMnFrm = nullptr;
+  QFrame* GridPanel1 = nullptr;
+  QFrame* PnlVelmoR = nullptr;
+  QLabel* ImgVelmor = nullptr;
+  QFrame* PnlMenu = nullptr;
+  QToolButton* SpeedButton1 = nullptr;
+  QToolButton* spbReporte = nullptr;
+  QToolButton* SpBAyuda = nullptr;
+  QToolButton* SpdBttnCorreo = nullptr;
+  QToolButton* SpeedButton2 = nullptr;
+  QToolButton* SpeedButton4 = nullptr;
+  QToolButton* spbPreview = nullptr;
+  QToolButton* SpdBttnGraph = nullptr;
+  QToolButton* SpdBttnReportes = nullptr;
+  QToolButton* SpExportaExcel = nullptr;
+  TVSDBQbe* DBQbe1 = nullptr;
+  NotesButtonStandIn* NotasVelmor = nullptr;
+  QToolButton* SpFiltroFecha = nullptr;
+  QToolButton* spAccessExport = nullptr;
+  TVrCmbCodigo* cmbEmpresa = nullptr;
+  QFrame* PnlFecFilt = nullptr;
+  QFrame* PnlFiltQbe = nullptr;
+  QToolBar* ToolBar1 = nullptr;
+  QToolButton* TBtnFiltro = nullptr;
+  QMenu* PpFiltro = nullptr;
+  TVNavegador* VNvgdrFrm = nullptr;
+
+  QFrame* PnlGrdFrm = nullptr;
+  TVelmorDBgrid* DBGFrm = nullptr;
+  QScrollArea* ScBFrm = nullptr;
+  // The detail box's contents: derived forms add their groups here,
+  // above the auditor panel.
+  QWidget* ScBFrmClient = nullptr;
+  QVBoxLayout* ScBFrmLayout = nullptr;
+  QFrame* pnlAuditor = nullptr;
+  TDBEdit* DBEdtActUsua = nullptr;
+  TDBEdit* DBEdtActHora = nullptr;
+  TDBRadioGroup* dbrgAuditor = nullptr;
+
+  QFrame* PnlStatus = nullptr;
+  QLabel* Panel4 = nullptr;
+  QLabel* PD = nullptr;
+  TDBText* pnlEmpresa = nullptr;
+  QLabel* pnlUsuario = nullptr;
+  QLabel* pnlPrograma = nullptr;
+  QLabel* pnlMotor = nullptr;
+
+  QMenu* PpMGrilla = nullptr;
+  QAction* ColorFoco1 = nullptr;
+  QAction* DesactivarColores1 = nullptr;
+  QAction* ColoresDefault1 = nullptr;
+  QAction* ColorFilaA1 = nullptr;
+  QAction* ColorFilaB1 = nullptr;
+
+  QMenu* Archivo1 = nullptr;
+  QAction* Imprimir3 = nullptr;
+  QAction* PrepararPgina1 = nullptr;
+  QAction* Imprimir1 = nullptr;
+  QAction* GenerarReportes1 = nullptr;
+  QMenu* Edicion1 = nullptr;
+  QAction* Cortar1 = nullptr;
+  QAction* Copiar1 = nullptr;
+  QAction* Pegar1 = nullptr;
+  QAction* QBE1 = nullptr;
+  QAction* Tabla1 = nullptr;
+  QMenu* BorradoenGrupo1 = nullptr;
+  QAction* LogRegistro1 = nullptr;
+  QAction* LogGeneral1 = nullptr;
+  QMenu* ActualizacionenGrupo1 = nullptr;
+  QAction* LogRegistro2 = nullptr;
+  QAction* LogGeneral2 = nullptr;
+  QMenu* Exportar1 = nullptr;
+  QAction* Texto1 = nullptr;
+  QAction* MnuIExportXML = nullptr;
+  QMenu* Correo1 = nullptr;
+  QMenu* N1 = nullptr;
+  QAction* Ayuda1 = nullptr;
+  QAction* zzz1 = nullptr;
+  QAction* AcercadeVelmoR1 = nullptr;
+  QAction* InfoBde = nullptr;
+
+  SDataSource* dtsFrm = nullptr;
+  TVDatasetLog* VDtstLgFrm = nullptr;
+  SDataSource* DtsGnEmpre = nullptr;
+  SClientDataSet* CdsGnEmpre = nullptr;
+  SClientDataSet* CdsTemporal = nullptr;
+  SClientDataSet* CdsTmpExpExcel = nullptr;
+  SDCOMConnection* DCOMCnction = nullptr;
+
+  // ---- form fields
+  QString gStSvrVersion;
+  QString gStSvrDate;
+  bool gBoTraza = false;
+  qint16 gSmCantHilos = 1;
+  TButtonSet BtnNavigator;  // the navigator's visible buttons after the rights
+  QStringList Lista;
+  QStringList ListaBeforePost;
+  bool Bandera = false;
+  bool gBoCopyPaste = false;
+  bool gBoActivarSound = false;
+  QString gStSqlExcel;
+
+  // Process-wide: the program's flag codes, the colours-changed flag and the
+  // main dataset's handlers that the hooks replaced.
+  static QStringList& ProgramFlags();
+  static bool& ColorsChanged();
+  struct SavedHandlers {
+    TDataSetNotifyEvent AfterOpen, BeforeDelete, BeforeEdit, BeforeInsert;
+  };
+  static SavedHandlers& Saved();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+  // Start-up pieces, in their order.
+  void parseSession();
+  void wireEvents();
+  void applyRights();
+  void wireComponents();
+  void fillCompanies();
+  void applySessionDateFormat();
+  void aplicarFiltroInicial();
+  void buildGridColumnMenu();
+  void showEngineStatus();
+  void attachNavigatorHints();
+  void assignGlyphsAndHints();
+  // Shows an error with the default box (before the exception display is installed).
+  void defaultErrorBox(const QString& text);
+
+ private:
+  void buildLayout();
+  void buildMenus();
+  void buildToolbar();
+  void buildStatusBar();
+  void buildDetailBox();
+  void setEditButtonEnabled(bool enabled);
+  void chooseGridColour(QChar which);
+  QVariant serverDateTime();
+  bool isInsideForm(QObject* o) const;
+
+  session::Rights m_rights;
+  login::Reply m_reply;
+  int m_loginStatus = 0;
+  bool m_exceptionDisplayInstalled = false;
+  bool m_quitRequested = false;
+  bool m_closed = false;
+  std::unique_ptr<platform::LibraryLoader> m_errorLib;
+  QString m_hintPD;  // the fixed caption of PD
+};

@@ -1,0 +1,42 @@
+#pragma once
+// TDtmNmDalvo: the decent-salary data module. It holds the main dataset of
+// NM_DALVO with its stored and calculated fields, the scratch dataset of the
+// look-ups, the company header and the data source the form binds to. New
+// rows get their audit stamps and company; each row shows the employee's
+// names and internal code and the contract's start and end dates.
+#include <QObject>
+
+class SClientDataSet;
+class SDataSource;
+class SDCOMConnection;
+class TDataSet;
+
+class TDtmNmDalvo : public QObject {
+  Q_OBJECT
+ public:
+  explicit TDtmNmDalvo(QObject* owner = nullptr);
+  ~TDtmNmDalvo() override;
+
+  SClientDataSet* QryNmDalvo = nullptr;
+  SClientDataSet* QryTemporal = nullptr;
+  SDataSource* DtsNmDalvo = nullptr;
+  SClientDataSet* QryGnEmpre = nullptr;
+
+  // The server connection of the three datasets (the form's DCOMCnction).
+  void setRemoteServer(SDCOMConnection* connection);
+
+  void QryNmDalvoNewRecord(TDataSet* dataSet);
+  void QryNmDalvoCalcFields(TDataSet* dataSet);
+
+  // How many look-ups the calculated fields have run (each one statement
+  // through QryTemporal).
+  int lookupCount() const { return m_lookups; }
+
+ private:
+  void createFields();
+  void openLookup(const QStringList& lines);
+  int m_lookups = 0;
+};
+
+// The data module of the current load (nullptr when none).
+extern TDtmNmDalvo* DtmNmDalvo;
