@@ -47,8 +47,10 @@ class TClientDataSet : public TDataSet {
   TCustomRemoteServer* RemoteServer() const { return m_remoteServer; }
   void setRemoteServer(TCustomRemoteServer* s) { m_remoteServer = s; }
   QString CommandText() const { return m_commandText; }
-  // Subclasses mirror the statement elsewhere; the base only stores it.
-  virtual void setCommandText(const QString& sql) { m_commandText = sql; }
+  // Stores the statement and makes Params match its ":NAME" placeholders
+  // (values of parameters that stay are kept). Subclasses mirror the
+  // statement elsewhere and call this.
+  virtual void setCommandText(const QString& sql);
   TParams& Params() { return m_params; }
   const TParams& Params() const { return m_params; }
   TParam* ParamByName(const QString& name) const { return m_params.ParamByName(name); }

@@ -1024,3 +1024,16 @@ void TDataSet::applyFilter() {
   m_view = std::move(view);
   m_useView = true;
 }
+
+void TDataSet::resetCursor(bool keepRow) {
+  if (!Active()) return;
+  const int row = m_cur;
+  applyFilter();
+  const int count = RecordCount();
+  m_cur = keepRow && count > 0 ? std::clamp(row, 0, count - 1) : 0;
+  m_bof = count == 0 || m_cur == 0;
+  m_eof = count == 0;
+  DataEvent(deDataSetChange);
+}
+
+void TDataSet::fail(const QString& message) const { throw EDatabaseError(prefixed(message)); }

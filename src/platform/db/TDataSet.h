@@ -294,6 +294,11 @@ class TDataSet : public QObject {
   void invalidateAllCalc();
   bool hasCalcFields() const { return m_calcCount > 0; }
   void notifyScroll(int distance);
+  // After the records were replaced or removed in bulk: cursor to the first
+  // record (or kept at row when keepRow), filter re-applied, controls told.
+  void resetCursor(bool keepRow = false);
+  // Throws "<name>: message" as EDatabaseError.
+  [[noreturn]] void fail(const QString& message) const;
 
  private:
   friend class TField;
