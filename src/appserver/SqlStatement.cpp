@@ -137,7 +137,7 @@ SqlStatement SqlStatement::parse(const QString& text) {
 
   auto wordAt = [&](int i) {
     return i >= 0 && i < toks.size() && (toks[i].kind == Token::Word || toks[i].kind == Token::QuotedName)
-               ? toks[i].text.remove('"').toUpper() : QString();
+               ? QString(toks[i].text).remove(QLatin1Char('"')).toUpper() : QString();
   };
   bool addFrom = false;
   int cutAt = -1;

@@ -1,4 +1,5 @@
 #include "appserver/ValueReader.h"
+#include <QHash>
 #include <QSqlField>
 #include <QSqlRecord>
 
@@ -105,8 +106,7 @@ remote::DataPacket ValueReader::read(QSqlQuery& q, const SchemaCatalog& catalog,
   QVector<FieldType> types(n);
   for (int i = 0; i < n; ++i) types[i] = p.fields[i].type;
   // Many rows share a date: convert each distinct text once per column.
-  QVector<QString> lastText(n);
-  QVector<QVariant> lastValue(n);
+  QVector<QHash<QString, QVariant>> seen(n);
   while (q.next()) {
     remote::Row row(n);
     for (int i = 0; i < n; ++i) {
@@ -116,8 +116,12 @@ remote::DataPacket ValueReader::read(QSqlQuery& q, const SchemaCatalog& catalog,
       if ((types[i] == FieldType::DateTime || types[i] == FieldType::Date) &&
           v.metaType().id() == QMetaType::QString) {
         const QString s = v.toString();
-        if (s != lastText[i]) { lastText[i] = s; lastValue[i] = convert(v, types[i], engine); }
-        row[i] = lastValue[i];
+        auto it = seen[i].constFind(s);
+        if (it == seen[i].constEnd()) {
+          if (seen[i].size() > 20000) seen[i].clear();
+          it = seen[i].insert(s, convert(v, types[i], engine));
+        }
+        row[i] = it.value();
         continue;
       }
       row[i] = convert(v, types[i], engine);
