@@ -451,6 +451,16 @@ void TfrmFormaMaestro::FormCreate() {
       QVariantList a{gStConexion, gStServidor};
       server->call(QStringLiteral("Set_Appserver"), a);
     }
+    // Without a user the login cannot succeed: the access check below
+    // refuses it with its own message instead of the server's.
+    if (gStCodUsua.isEmpty()) {
+      platform::ui().messageBox(QStringLiteral("VelmoR\rNo Existe Usuario de Conexión a VelmoR!!"),
+                                QCoreApplication::applicationName(), platform::MsgIcon::Error,
+                                platform::MsgButtons::OK);
+      m_quitRequested = true;
+      QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+      return;
+    }
     // 10
     login::Request req{gStParamInicio, gStCodUsua, gStPassWord, gStTipoUsuario,
                        gStCodEmpr,     gStNomProg, gStIpLocal,  gStConexion};

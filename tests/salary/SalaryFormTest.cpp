@@ -4,6 +4,9 @@
 #include "SalaryFormFixture.h"
 
 #include "controls/UVNavegador.h"
+#include "controls/VrCmCod.h"
+#include "qbe/VDBQBE.h"
+#include "data/UReconcileErrorDialog.h"
 #include "framework/PendingComponents.h"
 #include "framework/RecordClipboard.h"
 #include "platform/db/FormatSettings.h"
@@ -249,21 +252,34 @@ TEST_F(SalaryFormTest, DeniedRightsStopSilently) {
   EXPECT_TRUE(ui.errorWindows.isEmpty());
 }
 
-TEST_F(SalaryFormTest, RejectedPostShowsPrefixedMessageAndKeepsTheRecord) {
+TEST_F(SalaryFormTest, RejectedPostIsReconciledAndTheRecordStaysEditable) {
   seedLookupRows(*srv);
   start();
   openRows("AND COD_EMPL = 990001");
   // A copy of the row pasted unchanged collides with the row's key.
   form->spCopiarClick();
-  ui.queueModal([](QDialog& d) { return d.result(); });
+  QString shown;
+  ui.queueModal([&shown](QDialog& d) {
+    auto* dlg = qobject_cast<ReconcileErrorDialog*>(&d);
+    if (!dlg) return int(QDialog::Rejected);
+    if (auto* msg = dlg->findChild<QLabel*>("ErrorMsg")) shown = msg->text();
+    dlg->setAction(raCorrect);
+    return int(QDialog::Accepted);
+  });
   form->guarded([&] {
     form->SpbPegarClick();
     qry()->Post();
   });
-  ASSERT_FALSE(ui.errorWindows.isEmpty());
-  EXPECT_TRUE(ui.errorWindows.last().startsWith("QryNmDalvo: ")) << s(ui.errorWindows.last());
+  EXPECT_FALSE(shown.isEmpty());
+  EXPECT_EQ(qry()->State(), dsEdit);
+  EXPECT_EQ(qry()->FieldByName("COD_EMPL")->AsFloat(), 990001.0);
   EXPECT_GE(qry()->ChangeCount(), 1);
   EXPECT_EQ(querySql(*srv, "SELECT COUNT(*) FROM NM_DALVO WHERE COD_EMPL = 990001").toInt(), 1);
+  // Corrected, it goes through.
+  qry()->FieldByName("TIP_LIQU")->setAsString("R");
+  qry()->Post();
+  EXPECT_EQ(qry()->ChangeCount(), 0);
+  EXPECT_EQ(querySql(*srv, "SELECT COUNT(*) FROM NM_DALVO WHERE COD_EMPL = 990001").toInt(), 2);
 }
 
 TEST_F(SalaryFormTest, PasteCopiesValuesWithFreshAuditStamps) {
@@ -296,7 +312,7 @@ TEST_F(SalaryFormTest, PasteCopiesValuesWithFreshAuditStamps) {
 TEST_F(SalaryFormTest, CalculatedNamesAndContractDates) {
   seedLookupRows(*srv);
   start();
-  openRows("AND COD_EMPL >= 990001");
+  openRows("AND COD_EMPL BETWEEN 990001 AND 990099");
   struct Case { double empl; QString names, surnames, code; QDate start, end; };
   const Case cases[] = {
       {990001, "ANA", "PEREZ", "I-1", {2020, 1, 1}, {2021, 6, 30}},   // inactive: leaving date
