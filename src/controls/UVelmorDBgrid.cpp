@@ -127,7 +127,7 @@ TVelmorDBgrid::TVelmorDBgrid(QWidget* parent) : QTableView(parent), m_model(new 
   applyOptions();
 }
 
-TVelmorDBgrid::~TVelmorDBgrid() = default;
+TVelmorDBgrid::~TVelmorDBgrid() { disconnect(m_model, nullptr, this, nullptr); }
 
 void TVelmorDBgrid::setDataSource(TDataSource* ds) {
   m_model->setDataSource(ds);
@@ -307,6 +307,9 @@ void TVelmorDBgrid::followDataSet(int row) {
 }
 
 void TVelmorDBgrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  // The base writes the previous cell's editor first, while the dataset is
+  // still on that record; then the dataset follows the new row.
+  QTableView::currentChanged(current, previous);
   if (!m_following && current.isValid() && current.row() != m_model->currentRow()) {
     m_following = true;
     const bool moved = m_model->setCurrentRow(current.row());
@@ -316,7 +319,6 @@ void TVelmorDBgrid::currentChanged(const QModelIndex& current, const QModelIndex
       QTimer::singleShot(0, this, [this] { followDataSet(m_model->currentRow()); });
     }
   }
-  QTableView::currentChanged(current, previous);
   viewport()->update();
 }
 

@@ -70,13 +70,17 @@ bool TDBCmbCodigoBox::beginChange() {
   return ok;
 }
 
-void TDBCmbCodigoBox::userSelected(int) {
+void TDBCmbCodigoBox::userSelected(int index) {
   if (m_showing) return;
   if (!beginChange()) {
     // The record cannot be edited: take the selection back.
     showField();
     return;
   }
+  // Entering edit mode showed the field again: keep the user's choice.
+  m_showing = true;
+  setCurrentIndex(index);
+  m_showing = false;
   m_link.setModified();
 }
 

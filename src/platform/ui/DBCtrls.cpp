@@ -84,11 +84,14 @@ void TDBEdit::showField() {
   m_showing = true;
   if (TField* f = Field()) {
     const bool editing = hasFocus() && m_link.Editing();
-    setText(editing ? f->Text() : f->DisplayText());
+    const QString shown = editing ? f->Text() : f->DisplayText();
+    // Unchanged text keeps the caret and the selection.
+    if (shown != text()) setText(shown);
     const bool isString = f->DataType() == remote::FieldType::String ||
                           f->DataType() == remote::FieldType::FixedString ||
                           f->DataType() == remote::FieldType::WideString;
-    setMaxLength(isString && f->Size() > 0 ? f->Size() : 32767);
+    const int maxLen = isString && f->Size() > 0 ? f->Size() : 32767;
+    if (maxLength() != maxLen) setMaxLength(maxLen);  // setting it drops the selection
   } else {
     clear();
   }
@@ -347,9 +350,12 @@ void TDBRadioGroup::clicked(int index) {
     showField();
     return;
   }
+  // Entering edit mode showed the field again: check the clicked item.
+  m_showing = true;
+  if (QRadioButton* b = Button(index)) b->setChecked(true);
+  m_showing = false;
   m_link.setModified();
   if (!DBGuard([&] { m_link.UpdateRecord(); })) showField();
-  (void)index;
 }
 
 void TDBRadioGroup::focusOutEvent(QFocusEvent* e) {

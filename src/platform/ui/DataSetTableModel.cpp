@@ -21,7 +21,10 @@ class DataSetTableModel::Link : public TDataLink {
 DataSetTableModel::DataSetTableModel(QObject* parent)
     : QAbstractTableModel(parent), m_link(std::make_unique<Link>(*this)) {}
 
-DataSetTableModel::~DataSetTableModel() { m_link->setDataSource(nullptr); }
+DataSetTableModel::~DataSetTableModel() {
+  blockSignals(true);
+  m_link->setDataSource(nullptr);
+}
 
 TDataSource* DataSetTableModel::DataSource() const { return m_link->DataSource(); }
 
@@ -56,24 +59,35 @@ int DataSetTableModel::columnOf(const QString& fieldName) const {
 }
 
 void DataSetTableModel::rebuild() {
-  beginResetModel();
-  m_fields.clear();
-  m_rows = 0;
-  m_insertRow = -1;
+  QVector<TField*> fields;
+  int rows = 0;
+  int insertRow = -1;
   if (TDataSet* ds = dataSet()) {
     if (m_columnNames.isEmpty()) {
       for (TField* f : ds->FieldList())
-        if (f->Visible()) m_fields << f;
+        if (f->Visible()) fields << f;
     } else {
-      for (const QString& n : m_columnNames) m_fields << ds->FindField(n);
+      for (const QString& n : m_columnNames) fields << ds->FindField(n);
     }
-    m_rows = ds->RecordCount();
+    rows = ds->RecordCount();
     if (ds->State() == dsInsert) {
-      m_insertRow = (m_lastRow < 0 || ds->Eof()) ? m_rows : qMin(m_lastRow, m_rows);
-      ++m_rows;
+      insertRow = m_insertRow >= 0 ? m_insertRow
+                                   : ((m_lastRow < 0 || ds->Eof()) ? rows : qMin(m_lastRow, rows));
+      ++rows;
     }
   }
-  endResetModel();
+  if (fields == m_fields && rows == m_rows && insertRow == m_insertRow) {
+    // Same shape (a move, or values changed): repaint, keep the view's state.
+    if (m_rows > 0 && !m_fields.isEmpty())
+      emit dataChanged(index(0, 0), index(m_rows - 1, int(m_fields.size()) - 1));
+    emit headerDataChanged(Qt::Vertical, 0, qMax(0, m_rows - 1));
+  } else {
+    beginResetModel();
+    m_fields = fields;
+    m_rows = rows;
+    m_insertRow = insertRow;
+    endResetModel();
+  }
   m_lastRow = currentRow();
   emit currentRowChanged(m_lastRow);
 }
@@ -168,11 +182,12 @@ bool DataSetTableModel::setData(const QModelIndex& index, const QVariant& value,
   if (role != Qt::EditRole || !f || !ds || m_readOnly) return false;
   bool written = false;
   DBGuard([&] {
+    // An editor closed without a change writes nothing (and moves nothing).
+    if (textAt(index.row(), f, false) == value.toString()) return;
     if (index.row() != currentRow()) {
       ds->CheckBrowseMode();
       ds->setRecNo(datasetRow(index.row()) + 1);
     }
-    if (f->Text() == value.toString() && ds->State() == dsBrowse) return;
     if (ds->State() != dsEdit && ds->State() != dsInsert) {
       // Typing into a browsing dataset edits it only when the source allows it.
       if (!m_link->Edit()) return;
