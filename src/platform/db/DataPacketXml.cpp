@@ -110,6 +110,10 @@ QString encode(const QVariant& v, FieldType t) {
 
 bool decode(const QString& s, FieldType t, QVariant& out) {
   bool ok = true;
+  if (s.isEmpty()) {  // a value changed to null (new versions of modified rows)
+    out = QVariant();
+    return true;
+  }
   switch (t) {
     case FieldType::Boolean:
       out = s.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0 || s == QLatin1String("1");
@@ -179,8 +183,10 @@ struct OutRow {
 
 QByteArray writePacket(const QVector<FieldDef>& fields, const QVector<OutRow>& rows,
                        const QVector<int>& changeLog) {
-  QByteArray out(kHeader);
-  QXmlStreamWriter w(&out);
+  QByteArray body;
+  QXmlStreamWriter w(&body);
+  w.setAutoFormatting(true);
+  w.setAutoFormattingIndent(0);
   w.writeStartElement(QStringLiteral("DATAPACKET"));
   w.writeAttribute(QStringLiteral("Version"), QStringLiteral("2.0"));
   w.writeStartElement(QStringLiteral("METADATA"));
@@ -200,13 +206,19 @@ QByteArray writePacket(const QVector<FieldDef>& fields, const QVector<OutRow>& r
     for (int i = 0; i < fields.size(); ++i) {
       if (!r.only.isEmpty() && !r.only.value(i)) continue;
       const QVariant v = r.values ? r.values->value(i) : QVariant();
-      if (v.isNull()) continue;
+      if (v.isNull()) {
+        // Only a new version can say that a value became null: empty text.
+        if (!r.only.isEmpty()) w.writeAttribute(fields[i].name, QString());
+        continue;
+      }
       w.writeAttribute(fields[i].name, encode(v, fields[i].type));
     }
     w.writeEndElement();
   }
   w.writeEndElement();  // ROWDATA
   w.writeEndElement();  // DATAPACKET
+  QByteArray out(kHeader);
+  out.append(body.startsWith('\n') ? body : '\n' + body);
   return out;
 }
 
@@ -330,7 +342,6 @@ QByteArray DataPacketXml::write(TDataSet& ds) {
 QByteArray DataPacketXml::write(const TClientDataSet& ds) {
   const QVector<FieldDef>& fields = ds.FieldDefs();
   QVector<OutRow> rows;
-  QVector<int> rowNoOfStore(ds.storeCount(), 0);
   QHash<qint64, int> rowNoOfId;
   rows.reserve(ds.storeCount());
   for (int i = 0; i < ds.storeCount(); ++i) {
@@ -365,14 +376,10 @@ QByteArray DataPacketXml::write(const TClientDataSet& ds) {
     o.values = &rec.values;
     o.state = rsModified;
     o.only = QVector<bool>(fields.size(), false);
-    bool any = false;
     for (int c = 0; c < fields.size(); ++c) {
       const QVariant a = it->original.value(c), b = rec.values.value(c);
-      const bool changed = a.isNull() != b.isNull() || (!a.isNull() && a != b);
-      o.only[c] = changed && !b.isNull();
-      any = any || changed;
+      o.only[c] = a.isNull() != b.isNull() || (!a.isNull() && a != b);
     }
-    (void)any;
     rows.append(o);
     modifiedRowNo.insert(rec.id, rows.size());
   }
@@ -385,7 +392,6 @@ QByteArray DataPacketXml::write(const TClientDataSet& ds) {
       case ChangeKind::Delete: log << rowNoOfId.value(id) << 0 << rsDeleted; break;
     }
   }
-  (void)rowNoOfStore;
   return writePacket(fields, rows, log);
 }
 

@@ -90,8 +90,10 @@ TField* TDataSet::addField(std::unique_ptr<TField> field) {
   f->m_dataSet = this;
   m_fields.emplace_back(f);
   m_fieldPtrs.push_back(f);
-  if (!m_opening) m_persistentFields = true;
-  DataEvent(deLayoutChange);
+  if (!m_opening) {
+    m_persistentFields = true;
+    DataEvent(deLayoutChange);
+  }
   return f;
 }
 
@@ -950,36 +952,36 @@ void TDataSet::DataEvent(TDataEvent event, qintptr info) {
 
 // ---- filter ------------------------------------------------------------------------
 
+void TDataSet::reapplyFilter() {
+  CheckBrowseMode();
+  try {
+    applyFilter();
+  } catch (...) {
+    // A filter that cannot be used leaves the dataset unfiltered.
+    m_filtered = false;
+    applyFilter();
+    First();
+    throw;
+  }
+  First();
+}
+
 void TDataSet::setFilter(const QString& f) {
   if (f == m_filter) return;
   m_filter = f;
-  m_filterExpr.reset();
-  if (Active() && m_filtered) {
-    CheckBrowseMode();
-    applyFilter();
-    First();
-  }
+  if (Active() && m_filtered) reapplyFilter();
 }
 
 void TDataSet::setFiltered(bool f) {
   if (f == m_filtered) return;
   m_filtered = f;
-  if (Active()) {
-    CheckBrowseMode();
-    applyFilter();
-    First();
-  }
+  if (Active()) reapplyFilter();
 }
 
 void TDataSet::setFilterOptions(TFilterOptions o) {
   if (o == m_filterOptions) return;
   m_filterOptions = o;
-  m_filterExpr.reset();
-  if (Active() && m_filtered) {
-    CheckBrowseMode();
-    applyFilter();
-    First();
-  }
+  if (Active() && m_filtered) reapplyFilter();
 }
 
 bool TDataSet::recordMatchesFilter(int storeIdx) {

@@ -315,6 +315,7 @@ class TDataSet : public QObject {
   int findRecord(const QStringList& keyFields, const QVariantList& keyValues,
                  TLocateOptions options);
   void doScrollTo(int row);
+  void reapplyFilter();
   QString prefixed(const QString& message) const;
   int columnCount() const;
 
