@@ -57,6 +57,7 @@ void SClientDataSet::Post() {
 }
 
 void SClientDataSet::InternalDelete() {
+  const int row = currentRow();
   TClientDataSet::InternalDelete();
   // The delete is not over yet: a rejected record is not reopened here.
   ++m_applyDepth;
@@ -65,6 +66,13 @@ void SClientDataSet::InternalDelete() {
   } catch (...) {
     --m_applyDepth;
     m_editAfterApply = 0;
+    // The record is gone here even though the server did not take the
+    // delete: leave the cursor on a record that exists and let the controls
+    // show the records as they are before the error reaches the caller.
+    const int count = RecordCount();
+    if (count > 0)
+      gotoStore(storeIndex(qBound(0, row, count - 1)));
+    DataEvent(deDataSetChange);
     throw;
   }
   --m_applyDepth;
