@@ -558,6 +558,18 @@ void TfrmFormaMaestro::assignGlyphsAndHints() {
   NotasVelmor->installEventFilter(this);
   for (QToolButton* b : findChildren<QToolButton*>()) b->installEventFilter(this);
   VNvgdrFrm->setFixedHeight(28);
+  VNvgdrFrm->setMinimumWidth(24 * int(VNvgdrFrm->VisibleButtons().size()));
+  // Toolbar faces: the suite's glyph where there is one, else a short caption.
+  const std::pair<QToolButton*, const char*> faces[] = {
+      {SpeedButton1, "lista"}, {SpeedButton2, "copiar"}, {SpeedButton4, "pegar"},
+      {spbPreview, "presentacion"}, {spbReporte, "printer"}, {SpFiltroFecha, "Fecha"}};
+  for (const auto& [b, name] : faces)
+    if (Glyphs::exists(QString::fromLatin1(name))) Glyphs::assign(b, QString::fromLatin1(name), 1);
+  const std::pair<QToolButton*, const char*> captions[] = {
+      {SpBAyuda, "W"}, {SpdBttnCorreo, "@"}, {SpdBttnGraph, "G"}, {SpdBttnReportes, "R"},
+      {SpExportaExcel, "X"}, {spAccessExport, "A"}};
+  for (const auto& [b, text] : captions)
+    if (b->icon().isNull()) b->setText(QString::fromLatin1(text));
 }
 
 void TfrmFormaMaestro::parseSession() {
