@@ -1,5 +1,6 @@
 #include "appserver/Database.h"
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlError>
@@ -19,6 +20,8 @@ QAtomicInt g_nextId{1};
 struct ThreadConnections {
   QHash<int, QString> byDb;
   ~ThreadConnections() {
+    // At process exit (after the application object) the drivers may be gone.
+    if (!QCoreApplication::instance()) return;
     for (const QString& n : std::as_const(byDb)) QSqlDatabase::removeDatabase(n);
   }
 };
@@ -67,7 +70,7 @@ Database::~Database() {
   if (it != t_conns.byDb.end()) {
     const QString n = it.value();
     t_conns.byDb.erase(it);
-    QSqlDatabase::removeDatabase(n);
+    if (QCoreApplication::instance()) QSqlDatabase::removeDatabase(n);
   }
 }
 

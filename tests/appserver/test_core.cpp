@@ -15,6 +15,13 @@ std::map<std::string, test::ServerFixture>& fixtures() {
   return m;
 }
 
+// The databases go before the application object does.
+class ReleaseFixtures : public ::testing::Environment {
+ public:
+  void TearDown() override { fixtures().clear(); }
+};
+const auto* g_release = ::testing::AddGlobalTestEnvironment(new ReleaseFixtures);
+
 class CoreTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
