@@ -4,6 +4,7 @@
 // direct query and the generic remote call.
 #include "common/ServerFixture.h"
 #include "appserver/transport/GrpcAppServer.h"
+#include "appserver/transport/GrpcServer.h"
 #include "data/UCliAncestro.h"
 #include "data/UReconcileErrorDialog.h"
 #include "data/USClientDataSet.h"
@@ -16,30 +17,62 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
 const QString kSelect = QStringLiteral("SELECT * FROM NM_DALVO WHERE COD_EMPR = 1");
 const QString kKey = QStringLiteral("COD_EMPR;COD_EMPL;NRO_CONT;FEC_LIQU;TIP_LIQU");
 
-class WithServer : public ::testing::Test {
+// One seeded database per backend, served in-process or over gRPC.
+struct Backend {
+  std::unique_ptr<test::ServerFixture> server;
+  std::unique_ptr<appserver::GrpcServer> grpc;
+};
+
+std::vector<std::string> backends() {
+  std::vector<std::string> names{"sqlite_embedded", "sqlite_grpc"};
+  if (test::ServerFixture::postgresAvailable())
+    names.push_back("postgres_embedded");
+  return names;
+}
+
+class WithServer : public ::testing::TestWithParam<std::string> {
  protected:
-  static void SetUpTestSuite() { s_server = new test::ServerFixture(test::ServerFixture::sqlite(40)); }
-  static void TearDownTestSuite() {
-    delete s_server;
-    s_server = nullptr;
-  }
+  static void TearDownTestSuite() { s_backends.clear(); }
 
   void SetUp() override { useUser(QStringLiteral("ADMIN")); }
   void TearDown() override { remote::setConnector(nullptr); }
 
-  // New connections log in as user.
+  static Backend& backend(const std::string& name) {
+    Backend& b = s_backends[name];
+    if (!b.server) {
+      b.server = std::make_unique<test::ServerFixture>(
+          name.rfind("postgres", 0) == 0 ? test::ServerFixture::postgres(40)
+                                         : test::ServerFixture::sqlite(40));
+      if (name.find("grpc") != std::string::npos) {
+        b.grpc = std::make_unique<appserver::GrpcServer>(b.server->core(), QStringLiteral("127.0.0.1:0"));
+        b.grpc->start();
+      }
+    }
+    return b;
+  }
+
+  // New connections (over this test's transport) log in as user.
   void useUser(const QString& user) {
-    remote::setConnector([user](const QString&, const QString&) -> remote::AppServerPtr {
-      auto conn = s_server->connect();
-      QString error;
-      if (test::ServerFixture::login(*conn, user, QStringLiteral("VNmDalvo"), nullptr, &error) == 1)
-        throw remote::RemoteError(error);
+    Backend* b = &backend(GetParam());
+    remote::setConnector([b, user](const QString&, const QString&) -> remote::AppServerPtr {
+      remote::AppServerPtr conn;
+      if (b->grpc)
+        conn = std::make_shared<appserver::GrpcAppServer>(b->grpc->address());
+      else
+        conn = b->server->connect();
+      QVariantList args{QVariantList{QString(), user, appserver::demoPassword(), QStringLiteral("C"), 1,
+                                     QStringLiteral("VNmDalvo"), QStringLiteral("127.0.0.1"),
+                                     QStringLiteral("LOCAL")},
+                        QVariantList{}, QString()};
+      if (conn->call(QStringLiteral("ProgramLogin"), args).toInt() == 1)
+        throw remote::RemoteError(args[2].toString());
       return conn;
     });
   }
@@ -73,14 +106,12 @@ class WithServer : public ::testing::Test {
     return ds->FieldByName(field)->Value();
   }
 
-  static test::ServerFixture* s_server;
+  static inline std::map<std::string, Backend> s_backends;
 };
-
-test::ServerFixture* WithServer::s_server = nullptr;
 
 }  // namespace
 
-TEST_F(WithServer, PostDeleteAndInsertReachTheServerAtOnce) {
+TEST_P(WithServer, PostDeleteAndInsertReachTheServerAtOnce) {
   SDCOMConnection conn;
   conn.setName(QStringLiteral("DCOMCnction"));
   auto ds = salaryDataSet(conn);
@@ -132,7 +163,7 @@ TEST_F(WithServer, PostDeleteAndInsertReachTheServerAtOnce) {
   EXPECT_EQ(serverValue(edited, QStringLiteral("DIA_TRAB")).toInt(), 200);
 }
 
-TEST_F(WithServer, RefusedChangeKeepsTheChangeAndNamesTheDataset) {
+TEST_P(WithServer, RefusedChangeKeepsTheChangeAndNamesTheDataset) {
   useUser(QStringLiteral("CONSULTA"));  // may query, may not modify
   SDCOMConnection conn;
   auto ds = salaryDataSet(conn);
@@ -177,7 +208,7 @@ class Conflict : public WithServer {
   static inline int s_round = 0;
 };
 
-TEST_F(Conflict, AlternativeHandlerRaisesTheServersMessage) {
+TEST_P(Conflict, AlternativeHandlerRaisesTheServersMessage) {
   second->selectReconcileHandler(QStringLiteral("VelmorReconcileError"));
   try {
     second->Post();
@@ -190,7 +221,7 @@ TEST_F(Conflict, AlternativeHandlerRaisesTheServersMessage) {
   EXPECT_EQ(serverValue(key, QStringLiteral("DIA_TRAB")).toInt(), firstValue);
 }
 
-TEST_F(Conflict, DefaultHandlerAsksAndReopensTheRecordForEditing) {
+TEST_P(Conflict, DefaultHandlerAsksAndReopensTheRecordForEditing) {
   platform::ScriptedUi ui;
   platform::UiScope scope(ui);
   QString shownMessage;
@@ -209,7 +240,7 @@ TEST_F(Conflict, DefaultHandlerAsksAndReopensTheRecordForEditing) {
   EXPECT_EQ(second->ChangeCount(), 1);
 }
 
-TEST_F(Conflict, DefaultHandlerCancelLeavesBrowseMode) {
+TEST_P(Conflict, DefaultHandlerCancelLeavesBrowseMode) {
   platform::ScriptedUi ui;
   platform::UiScope scope(ui);
   ui.queueModal([&](QDialog& dlg) {
@@ -222,7 +253,7 @@ TEST_F(Conflict, DefaultHandlerCancelLeavesBrowseMode) {
   EXPECT_TRUE(ui.allUsed());
 }
 
-TEST_F(WithServer, DirectQueryRunsThroughTheGenericProvider) {
+TEST_P(WithServer, DirectQueryRunsThroughTheGenericProvider) {
   SDCOMConnection conn;
   SQuery q;
   q.setName(QStringLiteral("QryCuenta"));
@@ -242,7 +273,7 @@ TEST_F(WithServer, DirectQueryRunsThroughTheGenericProvider) {
   EXPECT_FALSE(q.Active());
 }
 
-TEST_F(WithServer, GenericCallReachesNamedServerFunctions) {
+TEST_P(WithServer, GenericCallReachesNamedServerFunctions) {
   SDCOMConnection conn;
   QVariant out;
   QString error;
@@ -256,7 +287,7 @@ TEST_F(WithServer, GenericCallReachesNamedServerFunctions) {
   EXPECT_FALSE(error.trimmed().isEmpty());
 }
 
-TEST_F(WithServer, GenericCallToAnUnreachableServer) {
+TEST_P(WithServer, GenericCallToAnUnreachableServer) {
   remote::setConnector([](const QString& computer, const QString&) -> remote::AppServerPtr {
     return std::make_shared<appserver::GrpcAppServer>(computer);
   });
@@ -270,3 +301,8 @@ TEST_F(WithServer, GenericCallToAnUnreachableServer) {
   EXPECT_TRUE(error.startsWith(prefix)) << error.toStdString();
   EXPECT_GT(error.size(), prefix.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, WithServer, ::testing::ValuesIn(backends()),
+                         [](const auto& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Backends, Conflict, ::testing::ValuesIn(backends()),
+                         [](const auto& info) { return info.param; });
