@@ -6,6 +6,7 @@
 #include "host/LoginDialog.h"
 #include "host/ModuleLibrary.h"
 #include "platform/ComString.h"
+#include "platform/db/Connector.h"
 #include "platform/LibraryLoader.h"
 #include "platform/db/RemoteTypes.h"
 #include "platform/ui/Ui.h"
@@ -93,6 +94,9 @@ bool logIn(const HostOptions& o, Session& s) {
 
 }  // namespace
 
+// Everything between the application's creation and its end.
+int run(QApplication& app, HostOptions& o);
+
 int main(int argc, char** argv) {
   QStringList args;
   for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
@@ -117,6 +121,13 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(kTitle);
+  const int rc = run(app, o);
+  // The connector holds the embedded server; it goes before the application.
+  remote::setConnector(nullptr);
+  return rc;
+}
+
+int run(QApplication& app, HostOptions& o) {
   if (o.modulePath.isEmpty()) o.modulePath = QApplication::applicationDirPath() + QStringLiteral("/libCNmDalvo.so");
   std::unique_ptr<ModalCloser> closer;
   if (!o.screenshot.isEmpty()) closer = std::make_unique<ModalCloser>();

@@ -15,9 +15,17 @@ namespace module {
 
 namespace {
 
-ModuleFactory gFactory;
+// Function-local, so a factory registered by another unit's static
+// initialiser is never overwritten by this unit's own initialisation.
+ModuleFactory& factory() {
+  static ModuleFactory f;
+  return f;
+}
+FormCreateFn& formCreate() {
+  static FormCreateFn f;
+  return f;
+}
 bool gHaveFactory = false;
-FormCreateFn gFormCreate;
 
 QPointer<QObject> gDtmNmDalvo;
 QPointer<QWidget> gFrmNmDalvo;
@@ -61,13 +69,13 @@ void guarded(Fn fn) {
 }  // namespace
 
 void setModuleFactory(ModuleFactory factory) {
-  gFactory = std::move(factory);
+  module::factory() = std::move(factory);
   gHaveFactory = true;
 }
 
 bool hasModuleFactory() { return gHaveFactory; }
 
-void setFormCreateFactory(FormCreateFn fn) { gFormCreate = std::move(fn); }
+void setFormCreateFactory(FormCreateFn fn) { formCreate() = std::move(fn); }
 
 QStringList conditionPieces(const QString& text) {
   QStringList list;
@@ -140,10 +148,11 @@ QWidget* loadModule(const LoadArguments& a) {
   gStVersionCliente = parts.value(0);
   gStFechaCliente = parts.size() > 1 ? parts.value(1) : QString();
   // 6. The module's objects, in this order.
-  if (gFactory.createDataModule) guarded([] { gDtmNmDalvo = gFactory.createDataModule(); });
-  if (gFactory.createForm) guarded([] { gFrmNmDalvo = gFactory.createForm(); });
+  const ModuleFactory& f = factory();
+  if (f.createDataModule) guarded([&] { gDtmNmDalvo = f.createDataModule(); });
+  if (f.createForm) guarded([&] { gFrmNmDalvo = f.createForm(); });
   gResizeForm = gFrmNmDalvo;
-  if (gFactory.createCaptura) guarded([] { gCaptura = gFactory.createCaptura(); });
+  if (f.createCaptura) guarded([&] { gCaptura = f.createCaptura(); });
   // 7. The form's window.
   return gFrmNmDalvo.data();
 }
@@ -187,9 +196,9 @@ void changeSize(const QString& alto, const QString& ancho) {
 }
 
 QWidget* createBareForm(QWidget* owner) {
-  if (!gFormCreate) return nullptr;
+  if (!formCreate()) return nullptr;
   QWidget* f = nullptr;
-  guarded([&] { f = gFormCreate(owner); });
+  guarded([&] { f = formCreate()(owner); });
   if (f && !gFrmNmDalvo) gResizeForm = f;
   return f;
 }
