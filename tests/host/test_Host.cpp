@@ -99,3 +99,33 @@ TEST_F(HostProcess, WithoutDisplayNamesTheOptionThatWorks) {
   EXPECT_TRUE(r.err.contains("--screenshot"));
   EXPECT_TRUE(r.err.contains("QT_QPA_PLATFORM=offscreen"));
 }
+
+TEST_F(HostProcess, GrpcServerSessionReachesTheModule) {
+  QProcess server;
+  server.setProcessEnvironment(env_);
+  server.start(binDir() + "/velmor-appserver",
+               {"--db", "sqlite:" + dir_.path() + "/server.db", "--init-schema", "--seed-demo", "5",
+                "--listen", "127.0.0.1:0"});
+  ASSERT_TRUE(server.waitForStarted(10000));
+  QString address, seen;
+  const QRegularExpression listening("listening on (\\S+)");
+  for (int i = 0; i < 600 && address.isEmpty() && server.state() == QProcess::Running; ++i) {
+    server.waitForReadyRead(100);
+    seen += QString::fromUtf8(server.readAllStandardOutput());
+    const auto m = listening.match(seen);
+    if (m.hasMatch()) address = m.captured(1);
+  }
+  ASSERT_FALSE(address.isEmpty()) << QString::fromUtf8(server.readAllStandardError()).toStdString();
+
+  const QString png = dir_.path() + "/grpc.png";
+  HostRun r = runHost({"--server", address, "--user", "ADMIN", "--module", binDir() + "/libCNmStub.so",
+                       "--screenshot", png},
+                      env_);
+  server.terminate();
+  server.waitForFinished(10000);
+  ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains("conexion=DCOM servidor=" + address)) << r.err.toStdString();
+  EXPECT_TRUE(r.err.contains(QRegularExpression("ProgramLogin=[02] via " + QRegularExpression::escape(address))))
+      << r.err.toStdString();
+  EXPECT_FALSE(QImage(png).isNull());
+}
