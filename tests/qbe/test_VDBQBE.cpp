@@ -57,7 +57,8 @@ class QbeButtonTest : public ::testing::TestWithParam<const char*> {
   // Small known contents of the three tables the button reads.
   void fillTables() {
     for (const char* t : {"NM_DALVO", "NM_CONTR", "BI_EMPLE"})
-      exec(QStringLiteral("DELETE FROM %1 WHERE 1 = 1").arg(QLatin1String(t)));
+      for (int empr = 1; empr <= 3; ++empr)
+        exec(QStringLiteral("DELETE FROM %1 WHERE COD_EMPR = :E").arg(QLatin1String(t)), {empr});
     exec(QStringLiteral("INSERT INTO BI_EMPLE (COD_EMPR, COD_EMPL, NOM_EMPL, APE_EMPL) VALUES (1,10,'ANA','RUIZ'),"
                         "(1,11,'LUIS','O''NEIL'),(1,12,'ANA MARIA','PAZ'),(2,10,'PEDRO','GIL')"));
     exec(QStringLiteral("INSERT INTO NM_CONTR (COD_EMPR, COD_EMPL, NRO_CONT, COD_CARG, COD_CCOS, IND_ACTI) VALUES "
