@@ -28,10 +28,13 @@ remote::DataPacket samplePacket(int rows) {
               {"NOM_EMPL", remote::FieldType::String, 60, false, false, false},
               {"VAL_DALV", remote::FieldType::Float, 0, false, true, false},
               {"FEC_LIQU", remote::FieldType::Date, 0, false, false, false},
-              {"IMG_LOGO", remote::FieldType::Blob, 0, false, false, false}};
+              {"IMG_LOGO", remote::FieldType::Blob, 0, false, false, false},
+              {"ACT_HORA", remote::FieldType::DateTime, 0, false, false, false}};
   for (int i = 0; i < rows; ++i)
     p.rows.append({i, QString("Empleado %1 ñandú").arg(i), i * 1.5, QDate(2024, 1, 1).addDays(i),
-                   i % 3 ? QVariant() : QVariant(QByteArray(i % 7, char(i)))});
+                   i % 3 ? QVariant() : QVariant(QByteArray(i % 7, char(i))),
+                   // repeated and distinct local stamps
+                   QDateTime(QDate(2024, 1, 1).addDays(i % 5), QTime(8, 0).addSecs(i % 2 ? 0 : i))});
   return p;
 }
 
@@ -134,10 +137,11 @@ TEST(PacketCodec, DamagedStreamsRaiseRemoteError) {
 TEST(PacketCodec, DeltaResultAndParamsRoundTrip) {
   remote::Delta d;
   d.fields = samplePacket(0).fields;
-  d.rows.append({remote::ChangeKind::Insert, {}, {1, "nuevo", 2.5, QDate(2024, 5, 1), QVariant()}, {}});
-  d.rows.append({remote::ChangeKind::Modify, {2, "viejo", 1.0, QDate(), QVariant()},
-                 {2, "cambiado", 1.0, QDate(), QVariant()}, {false, true, false, false, false}});
-  d.rows.append({remote::ChangeKind::Delete, {3, "borrar", QVariant(), QDate(), QByteArray("x")}, {}, {}});
+  const QDateTime stamp(QDate(2024, 5, 1), QTime(9, 30));
+  d.rows.append({remote::ChangeKind::Insert, {}, {1, "nuevo", 2.5, QDate(2024, 5, 1), QVariant(), stamp}, {}});
+  d.rows.append({remote::ChangeKind::Modify, {2, "viejo", 1.0, QDate(), QVariant(), stamp},
+                 {2, "cambiado", 1.0, QDate(), QVariant(), stamp}, {false, true, false, false, false, false}});
+  d.rows.append({remote::ChangeKind::Delete, {3, "borrar", QVariant(), QDate(), QByteArray("x"), QVariant()}, {}, {}});
   const remote::Delta back = PacketCodec::deltaFromChunks(PacketCodec::deltaChunks(d));
   ASSERT_EQ(back.fields.size(), d.fields.size());
   ASSERT_EQ(back.rows.size(), 3);
@@ -150,7 +154,7 @@ TEST(PacketCodec, DeltaResultAndParamsRoundTrip) {
 
   remote::ApplyResult r;
   r.errorCount = 2;
-  r.errors.append({1, "El registro fue modificado por otro usuario.", {2, "otro", 1.0, QDate(), QVariant()}});
+  r.errors.append({1, "El registro fue modificado por otro usuario.", {2, "otro", 1.0, QDate(), QVariant(), stamp}});
   r.errors.append({2, "Registro no encontrado", {}});
   const remote::ApplyResult rb = PacketCodec::applyResultFromChunks(PacketCodec::applyResultChunks(r));
   EXPECT_EQ(rb.errorCount, 2);

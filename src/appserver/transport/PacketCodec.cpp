@@ -238,7 +238,9 @@ QVariant WireReader::value() {
       const QDate d = QDate::fromJulianDay(getSigned());
       const QTime t = QTime::fromMSecsSinceStartOfDay(int(varint()));
       switch (byte()) {
-        case 0: return QVariant(QDateTime(d, t, Qt::LocalTime));
+        case 0:
+          if (m_cache) return QVariant(m_cache->local(d.toJulianDay(), t.msecsSinceStartOfDay()));
+          return QVariant(QDateTime(d, t, Qt::LocalTime));
         case 1: return QVariant(QDateTime(d, t, Qt::UTC));
         case 2: return QVariant(QDateTime(d, t, Qt::OffsetFromUTC, int(getSigned())));
         default: fail();
@@ -282,6 +284,16 @@ QVector<remote::FieldDef> WireReader::fieldDefs() {
     fields.append(f);
   }
   return fields;
+}
+
+QDateTime DateTimeCache::local(qint64 julianDay, int msecs) {
+  const qint64 key = julianDay * 86400000 + msecs;
+  auto it = m_values.constFind(key);
+  if (it != m_values.constEnd()) return it.value();
+  if (m_values.size() >= 50000) m_values.clear();
+  QDateTime dt(QDate::fromJulianDay(julianDay), QTime::fromMSecsSinceStartOfDay(msecs), Qt::LocalTime);
+  m_values.insert(key, dt);
+  return dt;
 }
 
 // ---------------------------------------------------------------- frames
@@ -351,7 +363,7 @@ void StreamReader::feed(std::string_view chunk) {
   m_frames.feed(chunk);
   std::string_view frame;
   while (m_frames.next(frame)) {
-    WireReader in(frame);
+    WireReader in(frame, &m_dates);
     onFrame(in, m_first);
     m_first = false;
   }

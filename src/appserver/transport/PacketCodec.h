@@ -4,6 +4,8 @@
 // length-prefixed frames cut into chunks, and read back chunk by chunk so a
 // big packet is decoded while it is still arriving.
 #include "platform/db/RemoteTypes.h"
+#include <QDateTime>
+#include <QHash>
 #include <QStringEncoder>
 #include <QVariantList>
 #include <functional>
@@ -40,11 +42,22 @@ class WireWriter {
   QStringEncoder m_utf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
 };
 
+// Local date-times already built while reading one stream, by their wall
+// clock value: building a local QDateTime costs a time-zone look-up, and
+// packets repeat the same dates and stamps many times.
+class DateTimeCache {
+ public:
+  QDateTime local(qint64 julianDay, int msecs);
+ private:
+  QHash<qint64, QDateTime> m_values;
+};
+
 // Reads encoded values from a byte range; throws remote::RemoteError when
 // the data is cut short or malformed.
 class WireReader {
  public:
-  explicit WireReader(std::string_view data) : m_p(data.data()), m_end(data.data() + data.size()) {}
+  explicit WireReader(std::string_view data, DateTimeCache* cache = nullptr)
+      : m_p(data.data()), m_end(data.data() + data.size()), m_cache(cache) {}
   unsigned char byte();
   quint64 varint();
   qint64 getSigned() { quint64 v = varint(); return qint64(v >> 1) ^ -qint64(v & 1); }
@@ -62,6 +75,7 @@ class WireReader {
   [[noreturn]] static void fail();
   const char* m_p;
   const char* m_end;
+  DateTimeCache* m_cache;
 };
 
 // Collects frames into chunks of about chunkSize bytes (never above
@@ -115,6 +129,7 @@ class StreamReader {
 
  private:
   FrameReader m_frames;
+  DateTimeCache m_dates;
   bool m_first = true;
 };
 

@@ -1,0 +1,207 @@
+// Opening 100 000 decent-salary rows through SClientDataSet, measured
+// against the sqlite3 command-line tool writing the same query's rows to
+// /dev/null, in the same run:
+//   in-process (LocalAppServer)            target: within 2x
+//   gRPC on loopback to velmor-appserver   target: within 3x
+// Also: client memory per row (RSS growth of this process, the server
+// running in its own process), the codec's share of an open, and the server
+// round trips of one changed row posted with AutoApply (target: 1).
+#include "appserver/LocalAppServer.h"
+#include "appserver/ServerCore.h"
+#include "appserver/transport/GrpcAppServer.h"
+#include "appserver/transport/PacketCodec.h"
+#include "data/USClientDataSet.h"
+#include "platform/db/TCustomRemoteServer.h"
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <malloc.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kRuns = 3;
+const QString kQuery = QStringLiteral("SELECT * FROM NM_DALVO");
+
+// Counts the calls that reach the server through one connection.
+class CountingAppServer : public remote::IAppServer {
+ public:
+  explicit CountingAppServer(remote::AppServerPtr inner) : m_inner(std::move(inner)) {}
+  remote::DataPacket open(const QString& p, const QString& c, const remote::Params& params) override {
+    ++calls;
+    return m_inner->open(p, c, params);
+  }
+  remote::ApplyResult applyUpdates(const QString& p, const QString& c, const remote::Delta& d, int m) override {
+    ++calls;
+    return m_inner->applyUpdates(p, c, d, m);
+  }
+  QVariant call(const QString& method, QVariantList& args) override {
+    ++calls;
+    return m_inner->call(method, args);
+  }
+  QString peerName() const override { return m_inner->peerName(); }
+  std::atomic<int> calls{0};
+
+ private:
+  remote::AppServerPtr m_inner;
+};
+
+class FixedRemoteServer : public TCustomRemoteServer {
+ public:
+  explicit FixedRemoteServer(remote::AppServerPtr s) : m_server(std::move(s)) {}
+  remote::AppServerPtr appServer() override { return m_server; }
+  bool connected() const override { return true; }
+
+ private:
+  remote::AppServerPtr m_server;
+};
+
+double rssBytes() {
+  QFile f(QStringLiteral("/proc/self/statm"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  const QList<QByteArray> parts = f.readAll().split(' ');
+  return parts.size() > 1 ? parts[1].toDouble() * double(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+double bestMs(const std::function<void()>& fn) {
+  double best = 1e300;
+  for (int i = 0; i < kRuns; ++i) {
+    QElapsedTimer t;
+    t.start();
+    fn();
+    best = std::min(best, t.nsecsElapsed() / 1e6);
+  }
+  return best;
+}
+
+void login(remote::IAppServer& c) {
+  QVariantList args{QVariantList{QString(), "ADMIN", appserver::demoPassword(), "C", 1, "VNmDalvo", "127.0.0.1", "LOCAL"},
+                    QVariantList{}, QString()};
+  if (c.call(QStringLiteral("ProgramLogin"), args).toInt() != 0)
+    throw remote::RemoteError(QStringLiteral("login failed: ") + args[2].toString());
+}
+
+struct OpenResult {
+  double ms = 0;
+  double bytesPerRow = 0;
+  int records = 0;
+  int postCalls = 0;
+};
+
+// Opens the rows kRuns times through a fresh dataset, then posts one change.
+OpenResult measure(remote::AppServerPtr conn) {
+  auto counting = std::make_shared<CountingAppServer>(conn);
+  FixedRemoteServer remote(counting);
+  OpenResult r;
+  r.ms = bestMs([&] {
+    SClientDataSet cds;
+    cds.setRemoteServer(&remote);
+    cds.setProviderName(QStringLiteral("DtsPNmDalvo"));
+    cds.setCommandText(kQuery);
+    cds.Open();
+    r.records = cds.RecordCount();
+  });
+
+  malloc_trim(0);
+  const double before = rssBytes();
+  SClientDataSet cds;
+  cds.setRemoteServer(&remote);
+  cds.setProviderName(QStringLiteral("DtsPNmDalvo"));
+  cds.setCommandText(kQuery);
+  cds.Open();
+  malloc_trim(0);
+  r.bytesPerRow = (rssBytes() - before) / std::max(1, cds.RecordCount());
+
+  counting->calls = 0;
+  cds.First();
+  cds.Edit();
+  cds.FieldByName(QStringLiteral("DIA_TRAB"))->setAsInteger(cds.FieldByName(QStringLiteral("DIA_TRAB"))->AsInteger() == 360 ? 345 : 360);
+  cds.Post();
+  r.postCalls = counting->calls;
+  return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  try {
+    QTemporaryDir dir;
+    const QString dbPath = dir.filePath(QStringLiteral("bench.db"));
+    const QString url = QStringLiteral("sqlite:") + dbPath;
+    {
+      auto seed = appserver::makeServerCore(url);
+      seed->initSchema();
+      seed->seedDemo(kRows);
+    }
+
+    // Baseline: the command-line tool writing the rows to /dev/null.
+    const double cliMs = bestMs([&] {
+      QProcess p;
+      p.setStandardOutputFile(QProcess::nullDevice());
+      p.start(QStringLiteral("sqlite3"), {dbPath, kQuery});
+      if (!p.waitForFinished(120000) || p.exitCode() != 0) throw remote::RemoteError("sqlite3 failed");
+    });
+
+    // The codec alone: encode and decode the packet of the same query.
+    auto core = appserver::makeServerCore(url);
+    auto local = std::make_shared<LocalAppServer>(core);
+    login(*local);
+    const remote::DataPacket packet = local->open(QStringLiteral("DtsPNmDalvo"), kQuery, {});
+    const int fields = packet.fields.size();
+    size_t wireBytes = 0;
+    const double codecMs = bestMs([&] {
+      const auto chunks = appserver::PacketCodec::packetChunks(packet);
+      wireBytes = 0;
+      for (const auto& c : chunks) wireBytes += c.size();
+      const remote::DataPacket back = appserver::PacketCodec::packetFromChunks(chunks);
+      if (back.rows.size() != packet.rows.size()) throw remote::RemoteError("codec lost rows");
+    });
+
+    const OpenResult inproc = measure(local);
+
+    // The server in its own process, so this process's memory is the client's.
+    const QString exe = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velmor-appserver"));
+    QProcess server;
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(exe, {QStringLiteral("--db"), url, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
+    QString out;
+    const QRegularExpression ready(QStringLiteral("velmor-appserver listening on (\\S+)"));
+    QRegularExpressionMatch m;
+    while (!(m = ready.match(out)).hasMatch() && server.waitForReadyRead(30000)) out += server.readAll();
+    if (!m.hasMatch()) throw remote::RemoteError(QStringLiteral("velmor-appserver did not start: ") + out);
+    auto grpc = std::make_shared<appserver::GrpcAppServer>(m.captured(1));
+    login(*grpc);
+    const OpenResult overGrpc = measure(grpc);
+    server.terminate();
+    server.waitForFinished(30000);
+
+    std::printf("rows: %d x %d fields (records opened: in-process %d, gRPC %d)\n", kRows, fields,
+                inproc.records, overGrpc.records);
+    std::printf("sqlite3 CLI to /dev/null      %8.1f ms\n", cliMs);
+    std::printf("open in-process               %8.1f ms   ratio %.2fx (target <= 2x)\n", inproc.ms,
+                inproc.ms / cliMs);
+    std::printf("open over gRPC loopback       %8.1f ms   ratio %.2fx (target <= 3x)\n", overGrpc.ms,
+                overGrpc.ms / cliMs);
+    std::printf("codec encode+decode           %8.1f ms   (%.1f%% of the gRPC open, %.1f MiB on the wire)\n",
+                codecMs, 100.0 * codecMs / overGrpc.ms, wireBytes / 1048576.0);
+    std::printf("client memory per row         in-process %.0f B, gRPC %.0f B\n", inproc.bytesPerRow,
+                overGrpc.bytesPerRow);
+    std::printf("server calls for one AutoApply post: in-process %d, gRPC %d (target 1)\n", inproc.postCalls,
+                overGrpc.postCalls);
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_open_rows: %s\n", e.what());
+    return 1;
+  }
+}
