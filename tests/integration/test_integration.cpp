@@ -226,7 +226,11 @@ TEST_P(Integration, MethodCallsReturnTheirByReferenceArguments) {
   EXPECT_LT(qAbs(now.secsTo(QDateTime::currentDateTime())), 60);
 
   const int cas = contractFor(13);
-  QVariantList update{QVariantList{"UPDATE NM_DALVO SET DIA_TRAB = ? WHERE CAS_CONT = ?", 99, cas}, QVariant(), QString()};
+  const remote::DataPacket rows = salaryRows(*c, cas);
+  ASSERT_FALSE(rows.rows.isEmpty());
+  const QVariant company = rows.rows[0][col(rows, "COD_EMPR")];
+  QVariantList update{QVariantList{"UPDATE NM_DALVO SET DIA_TRAB = ? WHERE COD_EMPR = ? AND CAS_CONT = ?", 99, company, cas},
+                      QVariant(), QString()};
   EXPECT_EQ(c->call("EjecutarSQL", update).toInt(), 0) << update[2].toString().toStdString();
   EXPECT_EQ(update[1].toInt(), salaryRows(*c, cas).rows.size());
   EXPECT_GT(update[1].toInt(), 0);

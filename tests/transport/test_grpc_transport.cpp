@@ -48,6 +48,12 @@ class RecordingCore : public IServerCore {
       return 0;
     }
     if (method == "Whoami") return token;
+    if (method == "Rows") {  // a reply far above the message limit
+      QVariantList rows;
+      for (int i = 0; i < args.value(0).toInt(); ++i) rows.append(QVariant(QVariantList{i, QString(60, QChar('x'))}));
+      args[1] = rows;
+      return 0;
+    }
     if (method == "Echo") {
       std::reverse(args.begin(), args.end());
       return int(args.size());
@@ -113,6 +119,12 @@ TEST_F(GrpcTransport, ArgumentsComeBackAsTheMethodLeftThem) {
   EXPECT_EQ(args[1].toList(), sent[2].toList());
   EXPECT_TRUE(remote::isNullValue(args[2]));
   EXPECT_FALSE(args[3].isValid());
+
+  QVariantList big{100000, QVariant()};
+  big.append(QVariant(QVariantList(20000, QString(100, QChar('y')))));  // a request above the limit too
+  EXPECT_EQ(client->call("Rows", big).toInt(), 0);
+  ASSERT_EQ(big[1].toList().size(), 100000);
+  EXPECT_EQ(big[1].toList()[99999].toList()[0].toInt(), 99999);
 }
 
 TEST_F(GrpcTransport, PacketsAndDeltasAboveTheMessageLimitCrossInChunks) {

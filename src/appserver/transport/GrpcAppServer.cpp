@@ -176,17 +176,41 @@ QVariant GrpcAppServer::call(const QString& method, QVariantList& args) {
   waitConnected();
   grpc::ClientContext ctx;
   prepare(ctx, token());
-  velmor::wire::CallRequest req;
-  req.set_method(method.toStdString());
-  req.set_args(PacketCodec::encodeList(args));
-  velmor::wire::CallReply reply;
-  const grpc::Status status = m_stub->stub->Call(&ctx, req, &reply);
+  auto stream = m_stub->stub->Call(&ctx);
+  bool first = true;
+  velmor::wire::CallChunk out;
+  ChunkWriter writer([&](std::string& data) {
+    if (first) {
+      out.set_method(method.toStdString());
+      first = false;
+    } else {
+      out.clear_method();
+    }
+    out.mutable_data()->swap(data);
+    return stream->Write(out);
+  });
+  try {
+    PacketCodec::writeCall(args, writer);
+  } catch (const StreamBroken&) {
+    // The server ended the call early; its status says why.
+  }
+  stream->WritesDone();
+  CallReplyReader reply;
+  velmor::wire::Chunk chunk;
+  try {
+    while (stream->Read(&chunk)) reply.feed(chunk.data());
+  } catch (...) {
+    ctx.TryCancel();
+    while (stream->Read(&chunk)) {}
+    stream->Finish();
+    throw;
+  }
+  const grpc::Status status = stream->Finish();
   if (!status.ok()) throw errorOf(status);
-  QVariant result = PacketCodec::decodeValue(reply.result());
-  QVariantList newArgs = PacketCodec::decodeList(reply.args());
-  if (reply.session_set()) setToken(fromStd(reply.session()));
-  args = std::move(newArgs);
-  return result;
+  CallReply r = reply.take();
+  if (r.sessionSet) setToken(r.session);
+  args = std::move(r.args);
+  return r.result;
 }
 
 } // namespace appserver

@@ -98,19 +98,36 @@ class GrpcServer::Service final : public velmor::wire::AppServer::Service {
     });
   }
 
-  grpc::Status Call(grpc::ServerContext* ctx, const velmor::wire::CallRequest* req,
-                    velmor::wire::CallReply* reply) override {
+  grpc::Status Call(grpc::ServerContext* ctx,
+                    grpc::ServerReaderWriter<velmor::wire::Chunk, velmor::wire::CallChunk>* stream) override {
     return guarded([&] {
+      velmor::wire::CallChunk in;
+      CallReader request;
+      QString method;
+      bool first = true;
+      while (stream->Read(&in)) {
+        if (first) {
+          method = fromStd(in.method());
+          first = false;
+        }
+        request.feed(in.data());
+      }
+      QVariantList args = request.take();
       const QString before = tokenOf(ctx);
       QString token = before;
-      QVariantList args = PacketCodec::decodeList(req->args());
-      const QVariant result = m_core->call(token, fromStd(req->method()), args);
-      reply->set_result(PacketCodec::encodeValue(result));
-      reply->set_args(PacketCodec::encodeList(args));
+      CallReply reply;
+      reply.result = m_core->call(token, method, args);
+      reply.args = std::move(args);
       if (token != before) {
-        reply->set_session_set(true);
-        reply->set_session(token.toStdString());
+        reply.sessionSet = true;
+        reply.session = token;
       }
+      velmor::wire::Chunk chunk;
+      ChunkWriter out([&](std::string& data) {
+        chunk.mutable_data()->swap(data);
+        return stream->Write(chunk);
+      });
+      PacketCodec::writeCallReply(reply, out);
     });
   }
 

@@ -30,6 +30,8 @@ enum Tag : unsigned char {
 constexpr unsigned char KindPacket = 'P';
 constexpr unsigned char KindDelta = 'D';
 constexpr unsigned char KindResult = 'R';
+constexpr unsigned char KindCall = 'C';
+constexpr unsigned char KindReply = 'A';
 constexpr unsigned char WireVersion = 1;
 
 size_t varintSize(quint64 v) {
@@ -499,6 +501,55 @@ void ApplyResultReader::onFrame(WireReader& in, bool first) {
 remote::ApplyResult ApplyResultReader::take() {
   requireFinished();
   return std::move(m_result);
+}
+
+// Method call: one frame (kind, version, arguments). Reply: one frame
+// (kind, version, session flag, session, result, arguments).
+
+void PacketCodec::writeCall(const QVariantList& args, ChunkWriter& out) {
+  WireWriter& w = out.beginFrame();
+  w.putByte(KindCall);
+  w.putByte(WireVersion);
+  w.putList(args);
+  out.endFrame();
+  out.finish();
+}
+
+void CallReader::onFrame(WireReader& in, bool first) {
+  if (!first) throw remote::RemoteError(QStringLiteral("Los datos recibidos del servidor no son válidos."));
+  checkHeader(in, KindCall);
+  m_args = in.list();
+}
+
+QVariantList CallReader::take() {
+  requireFinished();
+  return std::move(m_args);
+}
+
+void PacketCodec::writeCallReply(const CallReply& reply, ChunkWriter& out) {
+  WireWriter& w = out.beginFrame();
+  w.putByte(KindReply);
+  w.putByte(WireVersion);
+  w.putByte(reply.sessionSet ? 1 : 0);
+  w.putString(reply.session);
+  w.putValue(reply.result);
+  w.putList(reply.args);
+  out.endFrame();
+  out.finish();
+}
+
+void CallReplyReader::onFrame(WireReader& in, bool first) {
+  if (!first) throw remote::RemoteError(QStringLiteral("Los datos recibidos del servidor no son válidos."));
+  checkHeader(in, KindReply);
+  m_reply.sessionSet = in.byte() != 0;
+  m_reply.session = in.string();
+  m_reply.result = in.value();
+  m_reply.args = in.list();
+}
+
+CallReply CallReplyReader::take() {
+  requireFinished();
+  return std::move(m_reply);
 }
 
 // ---------------------------------------------------------------- whole

@@ -161,12 +161,41 @@ class ApplyResultReader : public StreamReader {
   remote::ApplyResult m_result;
 };
 
+// A method call's arguments.
+class CallReader : public StreamReader {
+ public:
+  QVariantList take();
+ protected:
+  void onFrame(WireReader& in, bool first) override;
+ private:
+  QVariantList m_args;
+};
+
+// What a method call returns: result, arguments, new session.
+struct CallReply {
+  QVariant result;
+  QVariantList args;
+  bool sessionSet = false;
+  QString session;
+};
+
+class CallReplyReader : public StreamReader {
+ public:
+  CallReply take();
+ protected:
+  void onFrame(WireReader& in, bool first) override;
+ private:
+  CallReply m_reply;
+};
+
 // Encoding of each remote type, whole or as a chunked stream.
 class PacketCodec {
  public:
   static void writePacket(const remote::DataPacket& packet, ChunkWriter& out);
   static void writeDelta(const remote::Delta& delta, ChunkWriter& out);
   static void writeApplyResult(const remote::ApplyResult& result, ChunkWriter& out);
+  static void writeCall(const QVariantList& args, ChunkWriter& out);
+  static void writeCallReply(const CallReply& reply, ChunkWriter& out);
 
   // Whole payloads as lists of chunks (for small payloads: one chunk).
   static std::vector<std::string> packetChunks(const remote::DataPacket& packet,
