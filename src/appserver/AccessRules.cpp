@@ -67,12 +67,14 @@ void checkAccess(const SessionRights& s, const QString& tableName, Access a,
     case Access::RowDelete:
       if (!s.right(3)) throw RemoteError(QStringLiteral("El usuario no tiene permiso para borrar registros"));
       return;
+    // A statement over many rows is the general mode of the group update or
+    // delete: its own right and the modify or delete right.
     case Access::GroupUpdate:
-      if (!s.right(6) && !s.right(7))
+      if (!s.right(7) || !s.right(1))
         throw RemoteError(QStringLiteral("El usuario no tiene permiso para la actualización en grupo"));
       return;
     case Access::GroupDelete:
-      if (!s.right(8) && !s.right(9))
+      if (!s.right(9) || !s.right(3))
         throw RemoteError(QStringLiteral("El usuario no tiene permiso para el borrado en grupo"));
       return;
     case Access::Read: return;

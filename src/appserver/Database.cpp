@@ -16,10 +16,15 @@ using remote::RemoteError;
 namespace {
 QAtomicInt g_nextId{1};
 
+// Set once this thread's connection table is destroyed: a core released
+// later (say by a static at process exit) must not touch it.
+thread_local bool t_connsGone = false;
+
 // Connections opened by this thread, removed when the thread ends.
 struct ThreadConnections {
   QHash<int, QString> byDb;
   ~ThreadConnections() {
+    t_connsGone = true;
     // At process exit (after the application object) the drivers may be gone.
     if (!QCoreApplication::instance()) return;
     for (const QString& n : std::as_const(byDb)) QSqlDatabase::removeDatabase(n);
@@ -66,6 +71,7 @@ Database::Database(const QString& url) : m_id(g_nextId.fetchAndAddRelaxed(1)) {
 }
 
 Database::~Database() {
+  if (t_connsGone) return;
   auto it = t_conns.byDb.find(m_id);
   if (it != t_conns.byDb.end()) {
     const QString n = it.value();

@@ -268,6 +268,12 @@ class ServerCorePrivate {
       case SqlStatement::Update: checkAccess(s.rights, st.targetTable, Access::GroupUpdate, s.mainTable); break;
       case SqlStatement::Delete: checkAccess(s.rights, st.targetTable, Access::GroupDelete, s.mainTable); break;
     }
+    // A group statement on a company table never reaches the whole table.
+    if ((st.kind == SqlStatement::Update || st.kind == SqlStatement::Delete) &&
+        catalog.table(st.targetTable)->column(QStringLiteral("COD_EMPR")) &&
+        !(st.words.contains(QLatin1String("WHERE")) && st.words.contains(QLatin1String("COD_EMPR"))))
+      throw RemoteError(QStringLiteral("La sentencia %1 sobre %2 debe estar restringida a una empresa (COD_EMPR).")
+                            .arg(st.keyword, st.targetTable));
   }
 
   QVariantList namedValues(const SqlStatement& st, const remote::Params& params) {

@@ -10,6 +10,8 @@
 #include "data/USDataSource.h"
 #include "framework/CommaText.h"
 #include "framework/GridColorSettings.h"
+#include "framework/GroupOperations.h"
+#include "framework/GroupStatements.h"
 #include "framework/LaunchMarker.h"
 #include "framework/PendingComponents.h"
 #include "audit/VDatasetLog.h"
@@ -221,10 +223,14 @@ void TfrmFormaMaestro::buildMenus() {
   InfoBde->setObjectName(QStringLiteral("InfoBde"));
 
   // Features that arrive with their own pieces stay present and disabled.
-  for (QAction* a : {Imprimir3, PrepararPgina1, Imprimir1, GenerarReportes1, QBE1, LogRegistro1,
-                     LogGeneral1, LogRegistro2, LogGeneral2, Texto1, MnuIExportXML, Ayuda1, zzz1,
-                     AcercadeVelmoR1})
+  for (QAction* a : {Imprimir3, PrepararPgina1, Imprimir1, GenerarReportes1, QBE1, Texto1, MnuIExportXML,
+                     Ayuda1, zzz1, AcercadeVelmoR1})
     a->setEnabled(false);
+
+  connect(LogRegistro1, &QAction::triggered, this, [this] { guarded([this] { LogRegistro1Click(); }); });
+  connect(LogGeneral1, &QAction::triggered, this, [this] { guarded([this] { LogGeneral1Click(); }); });
+  connect(LogRegistro2, &QAction::triggered, this, [this] { guarded([this] { LogRegistro2Click(); }); });
+  connect(LogGeneral2, &QAction::triggered, this, [this] { guarded([this] { LogGeneral2Click(); }); });
 
   connect(Cortar1, &QAction::triggered, this, [this] { guarded([this] { SpbCortarClick(); }); });
   connect(Copiar1, &QAction::triggered, this, [this] { guarded([this] { spCopiarClick(); }); });
@@ -535,7 +541,11 @@ void TfrmFormaMaestro::FormCreate() {
           {PrepararPgina1, "confprint"}, {Imprimir1, "printer"}, {Ayuda1, "ayuda"}};
       for (const auto& [action, name] : menuGlyphs)
         action->setIcon(Glyphs::glyph(QString::fromLatin1(name), 1));
-      // 27: the group-update field list comes with the group operations.
+      // 27
+      {
+        TFrmGnUpdate dlg(this);
+        dlg.PLsGn_GenerarEstructura(MainDataSet(), Lista, false);
+      }
       // 28
       buildGridColumnMenu();
       // 29: the audit-date filter controls come with the filters.
@@ -1132,4 +1142,59 @@ void TfrmFormaMaestro::closeEvent(QCloseEvent* event) {
 void TfrmFormaMaestro::FormDestroy() {
   Lista.clear();
   ListaBeforePost.clear();
+}
+
+// ---- group delete and group update
+
+namespace {
+GroupContext groupContext(TfrmFormaMaestro* f, TDataSet* main, SClientDataSet* temporal,
+                          TCustomRemoteServer* server, const TListaCampos& lista) {
+  GroupContext c;
+  c.mainDataSet = dynamic_cast<TClientDataSet*>(main);
+  c.cdsTemporal = temporal;
+  c.server = server;
+  c.titulo = f->TituloForma();
+  c.usuario = gStCodUsua;
+  c.permBorrar = gStPermBorrar;
+  c.permModificar = gStPermModificar;
+  c.lista = &lista;
+  c.parent = f;
+  if (!c.mainDataSet) throw Exception(QStringLiteral("La forma no tiene un conjunto de datos principal."));
+  return c;
+}
+} // namespace
+
+void TfrmFormaMaestro::LogRegistro1Click() {
+  GroupOperations(groupContext(this, MainDataSet(), CdsTemporal, DCOMCnction, Lista)).LogRegistro1Click();
+}
+
+void TfrmFormaMaestro::LogGeneral1Click() {
+  GroupOperations(groupContext(this, MainDataSet(), CdsTemporal, DCOMCnction, Lista)).LogGeneral1Click();
+}
+
+void TfrmFormaMaestro::LogRegistro2Click() {
+  GroupOperations(groupContext(this, MainDataSet(), CdsTemporal, DCOMCnction, Lista)).LogRegistro2Click();
+}
+
+void TfrmFormaMaestro::LogGeneral2Click() {
+  GroupOperations(groupContext(this, MainDataSet(), CdsTemporal, DCOMCnction, Lista)).LogGeneral2Click();
+}
+
+void TfrmFormaMaestro::GenerarSqlBorrado(QStringList& pStSql) const {
+  auto* cds = dynamic_cast<SClientDataSet*>(MainDataSet());
+  if (!cds) {
+    pStSql << QStringLiteral(" DELETE ");
+    return;
+  }
+  pStSql << groupsql::generarSqlBorrado(cds->CommandText());
+}
+
+bool TfrmFormaMaestro::EsTablaUnica() const {
+  auto* cds = dynamic_cast<TClientDataSet*>(MainDataSet());
+  return groupsql::esTablaUnica(cds ? cds->CommandText() : QString());
+}
+
+void TfrmFormaMaestro::GrabarLogGrupo(const QString& statement, const QString& type) {
+  GroupOperations(groupContext(this, MainDataSet(), CdsTemporal, DCOMCnction, Lista))
+      .GrabarLogGrupo(statement, type);
 }

@@ -11,6 +11,7 @@
 #include "data/UCliAncestro.h"
 #include "framework/SessionRights.h"
 #include "framework/LoginProtocol.h"
+#include "framework/UGnUpdate.h"
 #include "platform/db/TDataSet.h"
 
 #include <QColor>
@@ -118,6 +119,17 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void FormClose();
   void FormDestroy();
 
+  // ---- group delete and group update
+  void LogRegistro1Click();  // group delete, record by record
+  void LogGeneral1Click();   // group delete, one statement
+  void LogRegistro2Click();  // group update, record by record
+  void LogGeneral2Click();   // group update, one statement
+  // Appends the group DELETE of the main query to pStSql.
+  void GenerarSqlBorrado(QStringList& pStSql) const;
+  // True when the main query reads exactly one table.
+  bool EsTablaUnica() const;
+  void GrabarLogGrupo(const QString& statement, const QString& type);
+
   // The main dataset (the dataset of dtsFrm).
   TDataSet* MainDataSet() const;
   QString TituloForma() const;
@@ -224,7 +236,7 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   bool gBoTraza = false;
   qint16 gSmCantHilos = 1;
   TButtonSet BtnNavigator;  // the navigator's visible buttons after the rights
-  QStringList Lista;
+  TListaCampos Lista;  // updatable fields of the main dataset (group update)
   QStringList ListaBeforePost;
   bool Bandera = false;
   bool gBoCopyPaste = false;

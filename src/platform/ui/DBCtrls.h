@@ -31,7 +31,9 @@ class DBFieldBinding {
 
  protected:
   DBFieldBinding() = default;
-  ~DBFieldBinding() { m_link.setDataSource(nullptr); }
+  // The link detaches itself when destroyed, without calling back into a
+  // control that is already half gone.
+  ~DBFieldBinding() = default;
   TFieldDataLink m_link;
 };
 
