@@ -37,9 +37,17 @@ std::string setupName(const ::testing::TestParamInfo<Setup>& info) {
 constexpr int kSeedRows = 450;
 
 // One seeded database per engine for the whole run; tests that change
-// rows restore or use rows of their own.
+// rows use rows of their own. The cores close before the application object
+// goes away.
+std::map<Engine, std::unique_ptr<test::ServerFixture>> fixtures;
+
+class CloseFixtures : public ::testing::Environment {
+ public:
+  void TearDown() override { fixtures.clear(); }
+};
+const auto* const closeFixtures = ::testing::AddGlobalTestEnvironment(new CloseFixtures);
+
 test::ServerFixture& fixtureFor(Engine e) {
-  static std::map<Engine, std::unique_ptr<test::ServerFixture>> fixtures;
   auto& f = fixtures[e];
   if (!f)
     f = std::make_unique<test::ServerFixture>(e == Engine::SQLite ? test::ServerFixture::sqlite(kSeedRows)
