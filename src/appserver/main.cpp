@@ -14,7 +14,11 @@
 
 namespace {
 
+// The database when --db is not given: VELMOR_DB (keeps a password out of
+// the process list), else the SQLite file under the suite root.
 QString defaultDatabase() {
+  const QString fromEnv = qEnvironmentVariable("VELMOR_DB");
+  if (!fromEnv.isEmpty()) return fromEnv;
   QString root = qEnvironmentVariable("VELMOR_HOME");
   if (root.isEmpty()) root = QDir::homePath() + QStringLiteral("/.velmor");
   return QStringLiteral("sqlite:") + root + QStringLiteral("/velmor.db");
@@ -47,7 +51,7 @@ int main(int argc, char** argv) {
   cli.addHelpOption();
   QCommandLineOption dbOpt(QStringLiteral("db"),
                            QStringLiteral("Database: sqlite:PATH or postgresql://user@host:port/db "
-                                          "(default %1).").arg(defaultDatabase()),
+                                          "(default: $VELMOR_DB, else sqlite:<suite root>/velmor.db)."),
                            QStringLiteral("url"), defaultDatabase());
   QCommandLineOption listenOpt(QStringLiteral("listen"),
                                QStringLiteral("Address to serve on, host:port (default 127.0.0.1:50051; "
