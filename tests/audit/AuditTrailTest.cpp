@@ -21,7 +21,6 @@ class AuditTrail : public ::testing::Test {
     qry.setRemoteServer(remoteServer.get());
     qry.setSMainTable("NM_DALVO");
     qry.setCommandText("SELECT * FROM NM_DALVO WHERE COD_EMPR = 1 ORDER BY COD_EMPL");
-    qry.IndexDefs().Add("PRIMARY", "COD_EMPR;COD_EMPL;NRO_CONT;FEC_LIQU;TIP_LIQU", ixPrimary);
     qry.Open();
     log.setDataSet(&qry);
     log.setUsuario("ADMIN");

@@ -38,6 +38,14 @@ remote::DataPacket TClientDataSet::fetch() {
 
 void TClientDataSet::loadPacket(remote::DataPacket packet, bool) {
   m_tableName = packet.tableName;
+  // The update table's key comes with the packet: it is the dataset's
+  // primary index unless one was defined already.
+  QStringList key;
+  for (const auto& d : packet.fields)
+    if (d.inKey) key << d.name;
+  bool hasPrimary = false;
+  for (int i = 0; i < IndexDefs().Count(); ++i) hasPrimary |= (IndexDefs()[i].Options & ixPrimary) != 0;
+  if (!key.isEmpty() && !hasPrimary) IndexDefs().Add(QStringLiteral("PRIMARY"), key.join(u';'), ixPrimary);
   setRecords(std::move(packet.fields), std::move(packet.rows));
   m_log.clear();
   m_seq = 0;

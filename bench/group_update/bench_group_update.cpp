@@ -1,0 +1,124 @@
+// Seeds N decent-salary rows (default 100 000, or argv[1]) and updates the
+// whole selection of company 1:
+//   general mode: the group UPDATE built by the form, run by EjecutarSQL;
+//   direct: the same UPDATE on the database file itself;
+//   per-record mode: edit and post of each record with its audit row, on the
+//   first rows of the selection (argv[2], default 2 000), as rows per second.
+#include "audit/VDatasetLog.h"
+#include "common/FixedRemoteServer.h"
+#include "common/ServerFixture.h"
+#include "data/USClientDataSet.h"
+#include "framework/GroupOperations.h"
+#include "framework/GroupStatements.h"
+#include "platform/ui/Ui.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <cstdio>
+
+namespace {
+
+double ms(QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+
+int directUpdate(const QString& file, const QString& sql, const QString& user, const QDateTime& when) {
+  int n = 0;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "direct");
+    db.setDatabaseName(file);
+    db.open();
+    QSqlQuery q(db);
+    q.prepare(QString(sql).replace(":PST_COD_USUA", "?").replace(":PDT_ACT_HORA", "?").replace(":PST_ACT_ESTA", "?"));
+    q.addBindValue(user);
+    q.addBindValue(when.toString("yyyy-MM-dd HH:mm:ss"));
+    q.addBindValue("M");
+    db.transaction();
+    q.exec();
+    n = q.numRowsAffected();
+    db.commit();
+  }
+  QSqlDatabase::removeDatabase("direct");
+  return n;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int rows = argc > 1 ? QString(argv[1]).toInt() : 100000;
+  const int perRecord = argc > 2 ? QString(argv[2]).toInt() : 2000;
+  auto srv = test::ServerFixture::sqlite(rows);
+  auto conn = srv.connect();
+  if (test::ServerFixture::login(*conn, "ADMIN") != 0) return 1;
+  test::FixedRemoteServer remote(conn);
+
+  const QString select = "SELECT * FROM NM_DALVO WHERE COD_EMPR = 1";
+  const QString sql = groupsql::buildGroupUpdate(select, {{"DIA_TRAB", "N", "200"}, {"TIP_LIQU", "S", "R"}});
+
+  // general mode through the server
+  QVariantList none;
+  const QDateTime now = conn->call("BuscarFechaServidor", none).toDateTime();
+  QElapsedTimer t;
+  t.start();
+  QVariantList args{QVariantList{sql, QString("ADMIN"), now, QString("M")}, QVariant(), QString()};
+  const int status = conn->call("EjecutarSQL", args).toInt();
+  const double generalMs = ms(t);
+  if (status != 0) {
+    std::fprintf(stderr, "EjecutarSQL: %s\n", qPrintable(args[2].toString()));
+    return 1;
+  }
+  // the same statement straight on the database
+  t.restart();
+  const int changed = directUpdate(srv.url().mid(7), sql, "ADMIN", now);
+  const double directMs = ms(t);
+
+  // per-record mode: the dataset's own path, audited
+  SClientDataSet ds;
+  ds.setName("QryNmDalvo");
+  ds.setProviderName("DtsPNmDalvo");
+  ds.setRemoteServer(&remote);
+  ds.setSMainTable("NM_DALVO");
+  ds.setCommandText(select + QString(" AND COD_EMPL IN (SELECT COD_EMPL FROM NM_DALVO WHERE COD_EMPR = 1 "
+                                     "ORDER BY COD_EMPL LIMIT %1)").arg(perRecord));
+  ds.Open();
+  TVDatasetLog log;
+  log.setDataSet(&ds);
+  log.setUsuario("ADMIN");
+  SClientDataSet temporal;
+  temporal.setProviderName("DtsPTemporal");
+  temporal.setRemoteServer(&remote);
+  TListaCampos lista{{"DIA_TRAB", "Dias Trabajados", "N", ""}};
+  platform::ScriptedUi ui;
+  platform::UiScope scope(ui);
+  ui.queueModal([](QDialog& d) {
+    auto* grid = d.findChild<QTableWidget*>("StrngGrdUpdate");
+    grid->item(0, 3)->setText("201");
+    d.findChild<QPushButton*>("SpeedButton1")->click();
+    return d.result();
+  });
+  ui.queueAnswer(platform::mrOk);
+  GroupContext c;
+  c.mainDataSet = &ds;
+  c.cdsTemporal = &temporal;
+  c.server = &remote;
+  c.usuario = "ADMIN";
+  c.permBorrar = c.permModificar = "S";
+  c.lista = &lista;
+  const int records = ds.RecordCount();
+  t.restart();
+  GroupOperations(c).LogRegistro2Click();
+  const double perRecordMs = ms(t);
+
+  std::printf("rows in the selection: %d of %d\n", changed, rows);
+  std::printf("general mode (one statement through the server): %.1f ms\n", generalMs);
+  std::printf("same UPDATE directly on the database: %.1f ms\n", directMs);
+  std::printf("ratio general / direct: %.2f (limit 2.00)\n", generalMs / qMax(0.001, directMs));
+  std::printf("per-record mode: %d rows in %.1f ms = %.0f rows/s (each with its audit row)\n", records, perRecordMs,
+              records / qMax(0.001, perRecordMs / 1000.0));
+  std::fflush(stdout);
+  return generalMs <= 2 * directMs ? 0 : 1;
+}
