@@ -2,6 +2,9 @@
 #include "platform/db/RemoteTypes.h"
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
 #include <QStringList>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -55,6 +58,83 @@ QString newToken() {
 QString sha256Hex(const QString& text) {
   return QString::fromLatin1(
       QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+
+namespace {
+
+QByteArray secretKey() {
+  static QMutex mutex;
+  static QByteArray key;
+  QMutexLocker lock(&mutex);
+  if (!key.isEmpty()) return key;
+  const QByteArray setting = qgetenv("VELMOR_SECRET_KEY");
+  if (!setting.isEmpty()) {
+    key = QCryptographicHash::hash(setting, QCryptographicHash::Sha256);
+    return key;
+  }
+  QString root = qEnvironmentVariable("VELMOR_HOME");
+  if (root.isEmpty()) root = QDir::homePath() + QStringLiteral("/.velmor");
+  QDir().mkpath(root);
+  QFile f(root + QStringLiteral("/appserver.key"));
+  if (f.open(QIODevice::ReadOnly)) {
+    key = QByteArray::fromBase64(f.readAll().trimmed());
+    if (key.size() == 32) return key;
+    f.close();
+  }
+  key = randomBytes(32);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    throw remote::RemoteError(QStringLiteral("No fue posible guardar la clave del servidor."));
+  f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  f.write(key.toBase64());
+  return key;
+}
+
+const QString kSecretPrefix = QStringLiteral("aesgcm1$");
+
+} // namespace
+
+QString encryptSecret(const QString& plain) {
+  if (plain.isEmpty()) return plain;
+  const QByteArray key = secretKey(), iv = randomBytes(12), in = plain.toUtf8();
+  QByteArray out(in.size() + 16, '\0'), tag(16, '\0');
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  int len = 0, total = 0;
+  const bool ok =
+      ctx && EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
+                                reinterpret_cast<const unsigned char*>(iv.constData())) == 1 &&
+      EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &len,
+                        reinterpret_cast<const unsigned char*>(in.constData()), in.size()) == 1 &&
+      (total = len, EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + total, &len) == 1) &&
+      EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, tag.data()) == 1;
+  EVP_CIPHER_CTX_free(ctx);
+  if (!ok) throw remote::RemoteError(QStringLiteral("No fue posible cifrar el dato."));
+  out.resize(total + len);
+  return kSecretPrefix + QString::fromLatin1(iv.toBase64()) + u'$' + QString::fromLatin1(out.toBase64()) + u'$' +
+         QString::fromLatin1(tag.toBase64());
+}
+
+QString decryptSecret(const QString& stored) {
+  if (!stored.startsWith(kSecretPrefix)) return stored;
+  const QStringList parts = stored.mid(kSecretPrefix.size()).split(u'$');
+  if (parts.size() != 3) throw remote::RemoteError(QStringLiteral("Dato cifrado dañado."));
+  const QByteArray key = secretKey(), iv = QByteArray::fromBase64(parts[0].toLatin1()),
+                   in = QByteArray::fromBase64(parts[1].toLatin1()), tag = QByteArray::fromBase64(parts[2].toLatin1());
+  QByteArray out(in.size() + 16, '\0');
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  int len = 0, total = 0;
+  const bool ok =
+      ctx && iv.size() == 12 && tag.size() == 16 &&
+      EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
+                         reinterpret_cast<const unsigned char*>(iv.constData())) == 1 &&
+      EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &len,
+                        reinterpret_cast<const unsigned char*>(in.constData()), in.size()) == 1 &&
+      (total = len, EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, 16, const_cast<char*>(tag.constData())) == 1) &&
+      EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + total, &len) == 1;
+  EVP_CIPHER_CTX_free(ctx);
+  if (!ok) throw remote::RemoteError(QStringLiteral("No fue posible descifrar el dato (clave del servidor distinta)."));
+  out.resize(total + len);
+  return QString::fromUtf8(out);
 }
 
 } // namespace appserver::crypto

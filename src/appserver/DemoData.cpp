@@ -92,7 +92,7 @@ void DemoData::seed(int salaryRows) {
     QVector<QVariantList> urows, uemp, perm;
     for (const U& u : users) {
       const QString mbox = QString::fromLatin1(u.code).toLower() + QStringLiteral("@velmor.test");
-      urows << QVariantList{u.code, QString::fromUtf8(u.name), crypto::hashPassword(pw), mbox, pw,
+      urows << QVariantList{u.code, QString::fromUtf8(u.name), crypto::hashPassword(pw), mbox, crypto::encryptSecret(pw),
                             u.blocked ? "S" : "N",
                             u.blocked ? QVariant(QStringLiteral("Usuario bloqueado por el administrador.")) : QVariant(),
                             u.companies.first(), "ADMIN", stamp, "A"};

@@ -366,7 +366,8 @@ class ServerCorePrivate {
     for (remote::Row& r : p.rows) {
       const bool own = userCol >= 0 ? r[userCol].toString().trimmed().compare(s.user, Qt::CaseInsensitive) == 0
                                     : (ownerByParam && p.rows.size() == 1);
-      if (!own) r[col] = QVariant();
+      // Stored encrypted; only its owner gets it back, in the clear.
+      r[col] = own && !r[col].isNull() ? QVariant(crypto::decryptSecret(r[col].toString())) : QVariant();
     }
   }
 
@@ -407,9 +408,15 @@ class ServerCorePrivate {
         QSqlQuery q = db.exec(c, st.positionalSql, values);
         if (st.kind == SqlStatement::Select) {
           QVariantList rows;
+          // Password columns never leave the server through this path.
+          QVector<bool> secret;
+          for (int i = 0; i < q.record().count(); ++i) {
+            const QString n = q.record().fieldName(i).toUpper();
+            secret << (n == QLatin1String("PAS_USUA") || n == QLatin1String("PAS_MBOX"));
+          }
           while (q.next()) {
             QVariantList row;
-            for (int i = 0; i < q.record().count(); ++i) row << q.value(i);
+            for (int i = 0; i < q.record().count(); ++i) row << (secret[i] ? QVariant() : q.value(i));
             rows << QVariant(row);
           }
           reply = rows;

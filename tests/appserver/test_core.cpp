@@ -1,5 +1,6 @@
 // The server core against a real database: SQLite always, PostgreSQL too
 // when VELMOR_TEST_PG is set. One seeded database per engine for the suite.
+#include "appserver/Crypto.h"
 #include "common/ServerFixture.h"
 #include <QThread>
 #include <gtest/gtest.h>
@@ -404,6 +405,32 @@ TEST_P(CoreTest, MailboxPasswordGoesOnlyToItsOwner) {
   ASSERT_EQ(other.rows.size(), 1);
   EXPECT_TRUE(other.rows[0][2].isNull());
   EXPECT_EQ(other.rows[0][1].toString(), QStringLiteral("admin@velmor.test"));
+
+  // Stored encrypted, and never given out through a group statement.
+  QVariantList raw{QVariantList{QStringLiteral("SELECT * FROM GN_USUAR")}, QVariant(), QString()};
+  ASSERT_EQ(c->call(QStringLiteral("EjecutarSQL"), raw).toInt(), 0) << raw[2].toString().toStdString();
+  ASSERT_FALSE(raw[1].toList().isEmpty());
+  for (const QVariant& row : raw[1].toList())
+    for (const QVariant& v : row.toList())
+      EXPECT_NE(v.toString(), appserver::demoPassword());  // neither the mailbox password nor a hash
+  for (const QVariant& row : raw[1].toList())
+    for (const QVariant& v : row.toList()) {
+      EXPECT_FALSE(v.toString().startsWith(QStringLiteral("pbkdf2")));
+      EXPECT_FALSE(v.toString().startsWith(QStringLiteral("aesgcm1$")));
+    }
+}
+
+TEST(Crypto, SecretsAreEncryptedAndComeBack) {
+  const QString stored = appserver::crypto::encryptSecret(QStringLiteral("clave del buzón"));
+  EXPECT_TRUE(stored.startsWith(QStringLiteral("aesgcm1$")));
+  EXPECT_FALSE(stored.contains(QStringLiteral("buzón")));
+  EXPECT_NE(stored, appserver::crypto::encryptSecret(QStringLiteral("clave del buzón")));  // fresh IV
+  EXPECT_EQ(appserver::crypto::decryptSecret(stored), QStringLiteral("clave del buzón"));
+  EXPECT_EQ(appserver::crypto::decryptSecret(QStringLiteral("en claro")), QStringLiteral("en claro"));
+  QString tampered = stored;
+  const int at = QStringLiteral("aesgcm1$").size() + 2;  // inside the IV
+  tampered[at] = tampered[at] == u'A' ? u'B' : u'A';
+  EXPECT_THROW(appserver::crypto::decryptSecret(tampered), RemoteError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CoreTest, ::testing::Values("sqlite", "postgres"),
