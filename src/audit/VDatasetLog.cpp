@@ -4,11 +4,9 @@
 #include "data/USQuery.h"
 #include "platform/db/TClientDataSet.h"
 
+#include "platform/WorkstationAddress.h"
+
 #include <QSysInfo>
-#include <netdb.h>
-#include <arpa/inet.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -219,22 +217,5 @@ QString TVDatasetLog::workstationName() {
 }
 
 QString TVDatasetLog::workstationAddresses() {
-  char host[256] = {0};
-  if (gethostname(host, sizeof host - 1) != 0) return {};
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* res = nullptr;
-  if (getaddrinfo(host, nullptr, &hints, &res) != 0) return {};
-  QStringList list;
-  for (addrinfo* p = res; p; p = p->ai_next) {
-    char buf[INET_ADDRSTRLEN] = {0};
-    auto* sin = reinterpret_cast<sockaddr_in*>(p->ai_addr);
-    if (inet_ntop(AF_INET, &sin->sin_addr, buf, sizeof buf)) {
-      const QString a = QString::fromLatin1(buf);
-      if (!list.contains(a)) list << a;
-    }
-  }
-  freeaddrinfo(res);
-  return list.join(QStringLiteral("\r\n")).trimmed();
+  return workstation::ipv4Addresses().join(QStringLiteral("\r\n")).trimmed();
 }

@@ -17,7 +17,7 @@
 #include "audit/VDatasetLog.h"
 #include "framework/RecordClipboard.h"
 #include "framework/StatusBarText.h"
-#include "framework/WorkstationAddress.h"
+#include "platform/WorkstationAddress.h"
 #include "module/Session.h"
 #include "platform/LibraryLoader.h"
 #include "platform/SuitePaths.h"

@@ -1,4 +1,4 @@
-#include "framework/WorkstationAddress.h"
+#include "platform/WorkstationAddress.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
