@@ -695,9 +695,10 @@ void TVQBE::SpdBttnNuevaClick() {
 }
 
 void TVQBE::SpdBttnAnteriorClick(bool siguiente) {
+  // The focused item before the list takes the focus (which would focus its first item).
+  QListWidgetItem* actual = LstVwConsulta->currentItem();
   LstVwConsulta->setFocus();
   if (LstVwConsulta->count() == 0) return;
-  QListWidgetItem* actual = LstVwConsulta->currentItem();
   int destino = 0;
   if (actual) {
     const int i = LstVwConsulta->row(actual);
