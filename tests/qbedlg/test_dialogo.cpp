@@ -64,13 +64,17 @@ ScriptedUi::ModalDriver elegirFecha(QDate fecha) {
   };
 }
 
-// One QBE session: the server core over SQLite with known rows, the main
-// dataset on the form's provider, the button owned by the form.
-class QbeSesion : public ::testing::Test {
+// One QBE session: the server core over SQLite (and PostgreSQL when one is
+// running) with known rows, the main dataset on the form's provider, the
+// button owned by the form.
+class QbeSesion : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
     ResetFormatSettings();
-    fixture_ = std::make_unique<test::ServerFixture>(test::ServerFixture::sqlite(0));
+    const bool pg = QLatin1String(GetParam()) == QLatin1String("postgresql");
+    if (pg && !test::ServerFixture::postgresAvailable()) GTEST_SKIP() << "VELMOR_TEST_PG not set";
+    fixture_ = std::make_unique<test::ServerFixture>(pg ? test::ServerFixture::postgres(0)
+                                                        : test::ServerFixture::sqlite(0));
     conn_ = fixture_->connect();
     QString error;
     ASSERT_EQ(test::ServerFixture::login(*conn_, "ADMIN", "VNmDalvo", nullptr, &error), 0) << error.toStdString();
@@ -150,7 +154,7 @@ class QbeSesion : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(QbeSesion, CriteriaAndOrderingRebuildTheStatement) {
+TEST_P(QbeSesion, CriteriaAndOrderingRebuildTheStatement) {
   ui_.queueModal([](QDialog& dlg) {
     TVQBE& d = qbe(dlg);
     EXPECT_EQ(d.windowTitle(), "VELMOR QBE - Query by Example Ver 19.0.2.1");
@@ -209,7 +213,7 @@ TEST_F(QbeSesion, CriteriaAndOrderingRebuildTheStatement) {
   EXPECT_TRUE(ui_.texts().isEmpty()) << ui_.texts().join("|").toStdString();
 }
 
-TEST_F(QbeSesion, WithoutCompanyTheFirstConditionOpensTheWhereClause) {
+TEST_P(QbeSesion, WithoutCompanyTheFirstConditionOpensTheWhereClause) {
   boton_->FCodEmpr = "0";
   ui_.queueModal([](QDialog& dlg) {
     TVQBE& d = qbe(dlg);
@@ -222,7 +226,7 @@ TEST_F(QbeSesion, WithoutCompanyTheFirstConditionOpensTheWhereClause) {
   EXPECT_EQ(filas(), QStringList({"1/10/1", "1/10/2", "1/11/1", "2/10/1"}));
 }
 
-TEST_F(QbeSesion, ContractFilterAndStatesJoinTheContracts) {
+TEST_P(QbeSesion, ContractFilterAndStatesJoinTheContracts) {
   ui_.queueModal([](QDialog& dlg) {
     TVQBE& d = qbe(dlg);
     EXPECT_TRUE(d.PageControl1->isTabVisible(d.PageControl1->indexOf(d.TabConsultas)));
@@ -289,7 +293,7 @@ TEST_F(QbeSesion, ContractFilterAndStatesJoinTheContracts) {
   EXPECT_EQ(filas().size(), 4);
 }
 
-TEST_F(QbeSesion, RestrictedQueryRefusesAnEmptyGrid) {
+TEST_P(QbeSesion, RestrictedQueryRefusesAnEmptyGrid) {
   boton_->setRestingir(true);
   ui_.queueModal([this](QDialog& dlg) {
     TVQBE& d = qbe(dlg);
@@ -321,7 +325,7 @@ TEST_F(QbeSesion, RestrictedQueryRefusesAnEmptyGrid) {
   EXPECT_EQ(filas(), QStringList({"1/12/1"}));
 }
 
-TEST_F(QbeSesion, UnfilteredQueryAsksFirstUnlessAFilterIsChosen) {
+TEST_P(QbeSesion, UnfilteredQueryAsksFirstUnlessAFilterIsChosen) {
   // Enter asks, even with a state box checked; No keeps the dialog open.
   ui_.queueModal([this](QDialog& dlg) {
     TVQBE& d = qbe(dlg);
@@ -353,7 +357,7 @@ TEST_F(QbeSesion, UnfilteredQueryAsksFirstUnlessAFilterIsChosen) {
   EXPECT_EQ(filas(), QStringList({"1/10/2"}));
 }
 
-TEST_F(QbeSesion, EnterCommitsTheCellBeingEdited) {
+TEST_P(QbeSesion, EnterCommitsTheCellBeingEdited) {
   ui_.queueModal([](QDialog& dlg) {
     TVQBE& d = qbe(dlg);
     const int r = fila(d, "PAG_ANIO");
@@ -371,7 +375,7 @@ TEST_F(QbeSesion, EnterCommitsTheCellBeingEdited) {
   EXPECT_EQ(filas(), QStringList({"1/12/1"}));
 }
 
-TEST_F(QbeSesion, SavedQueriesSurviveTheRunAndLoadAgain) {
+TEST_P(QbeSesion, SavedQueriesSurviveTheRunAndLoadAgain) {
   const QString carpeta = root_.consultas("TFrmNmDalvo");
   ui_.queueModal([](QDialog& dlg) {
     TVQBE& d = qbe(dlg);
@@ -435,7 +439,7 @@ TEST_F(QbeSesion, SavedQueriesSurviveTheRunAndLoadAgain) {
             "(NM_DALVO.PAG_ANIO=2020) order by NM_DALVO.COD_EMPL ASC");
 }
 
-TEST_F(QbeSesion, DeleteRenameAndNumbering) {
+TEST_P(QbeSesion, DeleteRenameAndNumbering) {
   const QString carpeta = root_.consultas("TFrmNmDalvo");
   ui_.queueModal([&](QDialog& dlg) {
     TVQBE& d = qbe(dlg);
@@ -486,7 +490,7 @@ TEST_F(QbeSesion, DeleteRenameAndNumbering) {
   EXPECT_EQ(QbeConsultas("TFrmNmDalvo").lista(), QStringList({"Año 2021", "OTRA"}));
 }
 
-TEST_F(QbeSesion, DatePickerAndDateFormats) {
+TEST_P(QbeSesion, DatePickerAndDateFormats) {
   ui_.queueModal([this](QDialog& dlg) {
     TVQBE& d = qbe(dlg);
     const int r = fila(d, "FEC_LIQU");
@@ -521,7 +525,7 @@ TEST_F(QbeSesion, DatePickerAndDateFormats) {
   EXPECT_EQ(filas(), QStringList({"1/10/1", "1/11/1", "1/12/1"}));
 }
 
-TEST_F(QbeSesion, UnreadableDateShowsTheMessageAndKeepsTheDialogOpen) {
+TEST_P(QbeSesion, UnreadableDateShowsTheMessageAndKeepsTheDialogOpen) {
   boton_->setFormatoFecha("yyyymmdd");  // the calendar writes 20201231, which no reader takes
   ui_.queueModal([this](QDialog& dlg) {
     TVQBE& d = qbe(dlg);
@@ -537,6 +541,8 @@ TEST_F(QbeSesion, UnreadableDateShowsTheMessageAndKeepsTheDialogOpen) {
   });
   boton_->click();
 }
+
+INSTANTIATE_TEST_SUITE_P(Motores, QbeSesion, ::testing::Values("sqlite", "postgresql"));
 
 // ---- the dialog without a server --------------------------------------------------
 
