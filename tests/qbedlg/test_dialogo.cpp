@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -362,7 +363,6 @@ TEST_P(QbeSesion, EnterCommitsTheCellBeingEdited) {
     TVQBE& d = qbe(dlg);
     const int r = fila(d, "PAG_ANIO");
     d.StringGrid1->selectCell(1, r);
-    d.StringGrid1->edit(d.StringGrid1->model()->index(r, 1));
     QLineEdit* editor = d.StringGrid1->InplaceEditor();
     EXPECT_NE(editor, nullptr);
     if (editor) {
@@ -677,10 +677,9 @@ TEST(QbeDialogo, EditingAids) {
     EXPECT_EQ(criterio(d, "COD_EMPL"), ">= ");
     items[11]->trigger();
     EXPECT_EQ(criterio(d, "COD_EMPL"), ">=  or ");
-    // ... into the open in-place editor, caret at the end.
+    // ... into the in-place editor the selected cell opens, caret at the end.
     const int r = fila(d, "PAG_ANIO");
     d.StringGrid1->selectCell(1, r);
-    d.StringGrid1->edit(d.StringGrid1->model()->index(r, 1));
     QLineEdit* editor = d.StringGrid1->InplaceEditor();
     EXPECT_NE(editor, nullptr);
     if (editor) {
@@ -707,6 +706,17 @@ TEST(QbeDialogo, EditingAids) {
     EXPECT_FALSE(d.StringGrid1->editing());
     d.StringGrid1->selectCell(1, 1);
     EXPECT_TRUE(d.StringGrid1->editing());
+
+    // Hints follow the mouse: the description over column 0.
+    auto mover = [&](int col, int row) {
+      const QRect rect = d.StringGrid1->visualRect(d.StringGrid1->model()->index(row, col));
+      QMouseEvent ev(QEvent::MouseMove, QPointF(rect.center()), d.StringGrid1->viewport()->mapToGlobal(QPointF(rect.center())),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(d.StringGrid1->viewport(), &ev);
+      return d.StringGrid1->toolTip();
+    };
+    EXPECT_EQ(mover(0, 2), "Contrato");
+    EXPECT_EQ(mover(1, 2), "Indique aquí las condiciones o filtros para realizar la consulta");
 
     // "Limpiar": criteria empty, date rows show the placeholder, filters off;
     // the ordering stays.
