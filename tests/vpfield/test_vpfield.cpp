@@ -95,9 +95,12 @@ void camposSalario(SClientDataSet& q) {
 // a scripted Ui, the module's dialog and a decent-salary dataset.
 class ValueListTest : public ::testing::Test {
  protected:
+  virtual bool postgres() const { return false; }
   void SetUp() override {
     ResetFormatSettings();
-    srv_ = std::make_unique<test::ServerFixture>(test::ServerFixture::sqlite(0));
+    if (postgres() && !test::ServerFixture::postgresAvailable()) GTEST_SKIP() << "VELMOR_TEST_PG not set";
+    srv_ = std::make_unique<test::ServerFixture>(postgres() ? test::ServerFixture::postgres(0)
+                                                            : test::ServerFixture::sqlite(0));
     conn_ = srv_->connect();
     QString error;
     ASSERT_EQ(test::ServerFixture::login(*conn_, "ADMIN", "VNmDalvo", nullptr, &error), 0) << error.toStdString();
@@ -173,10 +176,17 @@ TEST_F(ValueListTest, ButtonDefaultsAndInicializar) {
               b.Titulos().isEmpty());
 }
 
+// The same tests over SQLite and PostgreSQL.
+class EngineTest : public ValueListTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  bool postgres() const override { return QLatin1String(GetParam()) == QLatin1String("postgresql"); }
+};
+INSTANTIATE_TEST_SUITE_P(Engines, EngineTest, ::testing::Values("sqlite", "postgresql"));
+
 // The whole path of the decent-salary form: the list of active contracts of
 // company 1 opens with its titles, a search picks a row, accepting fills
 // the record being inserted, which then posts to the server.
-TEST_F(ValueListTest, FillsAnInsertedSalaryRecordFromTheActiveContracts) {
+TEST_P(EngineTest, FillsAnInsertedSalaryRecordFromTheActiveContracts) {
   salario_.Insert();
   ui_.queueModal([](QDialog& dlg) {
     TCaptura& d = captura(dlg);
@@ -490,11 +500,11 @@ TEST_F(ValueListTest, ValidarParametrosNamesTheFirstFault) {
 
 // A form holding validating buttons: the key field's typed values are
 // looked up through the button's statement.
-class ValidationTest : public ValueListTest {
+class ValidationTest : public EngineTest {
  protected:
   void SetUp() override {
-    ValueListTest::SetUp();
-    if (HasFatalFailure()) return;
+    EngineTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     form_ = std::make_unique<QWidget>();
     form_->setObjectName("FrmPrueba");
     auto* b = new TVPField(form_.get());
@@ -517,14 +527,14 @@ class ValidationTest : public ValueListTest {
   void TearDown() override {
     TVPField::setTerminateHandler(nullptr);
     form_.reset();
-    ValueListTest::TearDown();
+    EngineTest::TearDown();
   }
   std::unique_ptr<QWidget> form_;
   TVPField* vp_ = nullptr;
   int validates_ = 0, changes_ = 0, terminations_ = 0;
 };
 
-TEST_F(ValidationTest, TypedValuesAreLookedUpAndRefusedWithoutARow) {
+TEST_P(ValidationTest, TypedValuesAreLookedUpAndRefusedWithoutARow) {
   vp_->setAbortOnError(true);
   vp_->Conectar_Eventos();
   EXPECT_EQ(TVPField::CantidadRegistrados(), 1);
@@ -565,15 +575,15 @@ TEST_F(ValidationTest, TypedValuesAreLookedUpAndRefusedWithoutARow) {
   vp_->setAbortOnError(true);
 
   // A null value only runs the field's own handlers.
-  key->setAsString("1");
-  EXPECT_EQ(vp_->LookUpValue(), "ANA");
+  key->setAsString("3");
+  EXPECT_EQ(vp_->LookUpValue(), "ANA MARIA");
   const int before = validates_;
   key->Clear();
   EXPECT_EQ(vp_->LookUpValue(), "");
   EXPECT_EQ(validates_, before + 1);
 }
 
-TEST_F(ValidationTest, ValuesFromTheDialogSkipTheLookUp) {
+TEST_P(ValidationTest, ValuesFromTheDialogSkipTheLookUp) {
   vp_->Conectar_Eventos();
   vp_->SQL().clear();
   salario_.Insert();
@@ -595,7 +605,7 @@ TEST_F(ValidationTest, ValuesFromTheDialogSkipTheLookUp) {
   EXPECT_FALSE(vp_->SQLText().contains("pVALCAMP"));
 }
 
-TEST_F(ValidationTest, FaultyOrTooManyButtonsEndTheApplication) {
+TEST_P(ValidationTest, FaultyOrTooManyButtonsEndTheApplication) {
   vp_->setAliasField("A.");
   vp_->Conectar_Eventos();
   EXPECT_EQ(terminations_, 1);
@@ -620,5 +630,7 @@ TEST_F(ValidationTest, FaultyOrTooManyButtonsEndTheApplication) {
                                      " de componentes lupa por aplicación [30]"});
   EXPECT_NE(TVPField::Registrado(30), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ValidationTest, ::testing::Values("sqlite", "postgresql"));
 
 }  // namespace
