@@ -1,4 +1,6 @@
 #include "appserver/Database.h"
+
+#include <QRegularExpression>
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -104,11 +106,58 @@ QSqlDatabase Database::openNew(const QString& name) {
   if (m_engine == SQLite) {
     q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-  } else if (!m_schema.isEmpty()) {
-    q.exec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(m_schema));
-    q.exec(QStringLiteral("SET search_path TO %1").arg(m_schema));
+  } else {
+    // Date texts typed by users (criteria, group updates) come in the
+    // session's day-first format.
+    q.exec(QStringLiteral("SET DateStyle TO 'ISO, DMY'"));
+    if (!m_schema.isEmpty()) {
+      q.exec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(m_schema));
+      q.exec(QStringLiteral("SET search_path TO %1").arg(m_schema));
+    }
   }
   return db;
+}
+
+QString Database::sqliteDateLiterals(const QString& sql) {
+  // dd/MM/yyyy [HH:mm[:ss]] (the session's format), yyyy/MM/dd or yyyy-MM-dd
+  static const QRegularExpression dayFirst(
+      QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})(?: (\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
+  static const QRegularExpression yearFirst(QStringLiteral("^(\\d{4})[/-](\\d{1,2})[/-](\\d{1,2})$"));
+  QString out;
+  out.reserve(sql.size());
+  int i = 0;
+  while (i < sql.size()) {
+    if (sql[i] != u'\'') {
+      out += sql[i++];
+      continue;
+    }
+    // a literal: up to the closing quote ('' is a quote inside it)
+    int j = i + 1;
+    QString body;
+    while (j < sql.size()) {
+      if (sql[j] == u'\'') {
+        if (j + 1 < sql.size() && sql[j + 1] == u'\'') { body += u'\''; j += 2; continue; }
+        break;
+      }
+      body += sql[j++];
+    }
+    if (j >= sql.size()) {  // unterminated: leave the rest as it is
+      out += sql.mid(i);
+      break;
+    }
+    QDateTime dt;
+    if (const auto m = dayFirst.match(body); m.hasMatch())
+      dt = QDateTime(QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt()),
+                     QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt()));
+    else if (const auto y = yearFirst.match(body); y.hasMatch())
+      dt = QDateTime(QDate(y.captured(1).toInt(), y.captured(2).toInt(), y.captured(3).toInt()), QTime(0, 0));
+    if (dt.isValid())
+      out += u'\'' + dateTimeText(dt) + u'\'';
+    else
+      out += sql.mid(i, j - i + 1);
+    i = j + 1;
+  }
+  return out;
 }
 
 QSqlDatabase Database::connection() {
@@ -133,8 +182,9 @@ QString Database::errorText(const QSqlError& e) const {
   return t;
 }
 
-QSqlQuery Database::exec(QSqlDatabase& db, const QString& sql, const QVariantList& values,
+QSqlQuery Database::exec(QSqlDatabase& db, const QString& statement, const QVariantList& values,
                          bool forwardOnly) {
+  const QString sql = m_engine == SQLite ? sqliteDateLiterals(statement) : statement;
   QSqlQuery q(db);
   q.setForwardOnly(forwardOnly);
   if (values.isEmpty()) {

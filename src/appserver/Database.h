@@ -29,6 +29,11 @@ class Database {
   QSqlDatabase connection();                    // this thread's connection
 
   // Runs sql with positional values; throws RemoteError with the database's message.
+  // SQLite has no date conversion: a literal holding a date in the session's
+  // format (dd/MM/yyyy, with an optional time), yyyy/MM/dd or yyyy-MM-dd becomes the
+  // stored form "yyyy-MM-dd HH:mm:ss", so criteria typed by users compare
+  // as they do on a database that converts them.
+  static QString sqliteDateLiterals(const QString& sql);
   QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& values = {},
                  bool forwardOnly = true);
   QVariant bindValue(const QVariant& v, remote::FieldType columnType = remote::FieldType::String,

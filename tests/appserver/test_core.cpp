@@ -1,6 +1,7 @@
 // The server core against a real database: SQLite always, PostgreSQL too
 // when VELMOR_TEST_PG is set. One seeded database per engine for the suite.
 #include "appserver/Crypto.h"
+#include "appserver/Database.h"
 #include "common/ServerFixture.h"
 #include <QThread>
 #include <gtest/gtest.h>
@@ -418,6 +419,29 @@ TEST_P(CoreTest, MailboxPasswordGoesOnlyToItsOwner) {
       EXPECT_FALSE(v.toString().startsWith(QStringLiteral("pbkdf2")));
       EXPECT_FALSE(v.toString().startsWith(QStringLiteral("aesgcm1$")));
     }
+}
+
+TEST_P(CoreTest, DateTextsInTheSessionFormatCompareAsDates) {
+  auto c = loggedIn(QStringLiteral("ADMIN"));
+  const auto all = c->open(QStringLiteral("DtsPNmDalvo"), QStringLiteral("SELECT FEC_LIQU FROM NM_DALVO WHERE COD_EMPR = 1"), {});
+  ASSERT_FALSE(all.rows.isEmpty());
+  const QDateTime when = all.rows[0][0].toDateTime();
+  ASSERT_EQ(when.time(), QTime(0, 0));
+  int expected = 0;
+  for (const auto& r : all.rows) expected += r[0].toDateTime() == when;
+  for (const QString& text : {when.toString(QStringLiteral("dd/MM/yyyy")), when.toString(QStringLiteral("yyyy/MM/dd")),
+                              when.toString(QStringLiteral("yyyy-MM-dd"))}) {
+    const auto p = c->open(QStringLiteral("DtsPNmDalvo"),
+                           QStringLiteral("SELECT FEC_LIQU FROM NM_DALVO WHERE COD_EMPR = 1 AND FEC_LIQU = '%1'").arg(text), {});
+    EXPECT_EQ(p.rows.size(), expected) << text.toStdString();
+  }
+  const auto later = c->open(QStringLiteral("DtsPNmDalvo"),
+                             QStringLiteral("SELECT FEC_LIQU FROM NM_DALVO WHERE COD_EMPR = 1 AND FEC_LIQU > '%1'")
+                                 .arg(when.toString(QStringLiteral("dd/MM/yyyy"))), {});
+  for (const auto& r : later.rows) EXPECT_GT(r[0].toDateTime(), when);
+  // a text that only looks like a date inside a longer literal is left alone
+  EXPECT_EQ(appserver::Database::sqliteDateLiterals(QStringLiteral("SELECT 'x 31/12/2020', 'it''s 01/02/2020', '31/12/2020'")),
+            QStringLiteral("SELECT 'x 31/12/2020', 'it''s 01/02/2020', '2020-12-31 00:00:00'"));
 }
 
 TEST(Crypto, SecretsAreEncryptedAndComeBack) {
