@@ -307,6 +307,16 @@ TEST_F(ValueListTest, CancelAndBrowseStateLeaveTheRecordAlone) {
   EXPECT_EQ(pulsar(), 1);
   EXPECT_EQ(boton_.Valores(), QStringList({"ANA"}));
   EXPECT_TRUE(ui_.messages.empty());
+
+  // ... and a name that is no column of the list is the dataset's error.
+  boton_.setVariables({"NADA"});
+  ui_.queueModal([](QDialog& dlg) {
+    captura(dlg).BitBtnAceptar->click();
+    return dlg.result();
+  });
+  EXPECT_EQ(pulsar(), 1);
+  EXPECT_EQ(ui_.texts(), QStringList{"CdsTmp: Campo 'NADA' no encontrado"});
+  EXPECT_EQ(boton_.Valores(), QStringList({"ANA"}));
 }
 
 TEST_F(ValueListTest, LookUpFieldIsCopiedOrReported) {
