@@ -6,7 +6,9 @@
 // list; around the main dataset it checks rights before insert, edit and
 // delete, confirms deletes, shows the record count, copies and pastes whole
 // records with fresh audit stamps, and shows errors through the suite's
-// error library.
+// error library. It chooses the company and filters the grid: query by
+// example, the saved-query drop-down, the audit-date filter and the host's
+// record condition.
 #include "controls/UVNavegador.h"
 #include "data/UCliAncestro.h"
 #include "framework/SessionRights.h"
@@ -32,6 +34,7 @@ class QToolButton;
 class QVBoxLayout;
 class QGridLayout;
 class QKeyEvent;
+class QLineEdit;
 
 class SClientDataSet;
 class SDataSource;
@@ -88,7 +91,37 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   // on the last row is swallowed; letters typed into a Tag-1 field go upper case.
   bool DBGFrmKeyDown(QKeyEvent* ev);
   void DBGFrmKeyPress(QChar& key);
+
+  // ---- company and filters
+  // Company change: reopens the company record, empties the grid, colours
+  // the status panels, announces the company to the server, keeps the
+  // statement as the company snapshot and reloads the program's flags.
   void cmbEmpresaChange();
+  // Runs first when the QBE button is pressed (before its dialog).
+  void DBQbe1Click();
+  // Presses the QBE button.
+  void QBE1Click();
+  // Saved-query drop-down: the face lists the form's saved queries, the
+  // pop-up wires its items, an item applies its query.
+  void TBtnFiltroClick();
+  void PpFiltroPopup();
+  void MyPopupHandler(QAction* sender);
+  // Audit-date filter: shows the panel, applies the dates, checks them.
+  void SpFiltroFechaClick();
+  void SpFecFiltrClick();
+  // Raises "Formato de Fecha no Válido" (the edit keeps the focus) when the
+  // edit's text is not a date.
+  void EdtFecFiltExit(QLineEdit* sender);
+  // Only digits, the date separator and editing keys pass; others become 0.
+  void EdtFecFiltKeyPress(QChar& key);
+  // Next "AND name = value" piece of pCadena (see FilterRules).
+  void HallarVariyValor(QString& pCadena, bool& pBoCade, QString& pStValo, QString& pStVari);
+  // The alias of the main table in the main dataset's statement; empty when none.
+  QString AliasTablaPrincipal() const;
+  // The main statement as it was right after the last company change.
+  const QString& CompanySnapshot() const { return m_companySnapshot; }
+  // Local folder of the form's saved queries.
+  QString SavedQueryFolder() const;
 
   // Grid colour commands of the pop-up menu.
   void ColorFocoClick();
@@ -166,6 +199,10 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   QToolBar* ToolBar1 = nullptr;
   QToolButton* TBtnFiltro = nullptr;
   QMenu* PpFiltro = nullptr;
+  // Audit-date controls (CrearFiltroFecha).
+  QToolButton* SpFecFiltr = nullptr;
+  QLineEdit* EdtFecIfil = nullptr;
+  QLineEdit* EdtFecFfil = nullptr;
   TVNavegador* VNvgdrFrm = nullptr;
 
   QFrame* PnlGrdFrm = nullptr;
@@ -263,7 +300,13 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void wireComponents();
   void fillCompanies();
   void applySessionDateFormat();
-  void aplicarFiltroInicial();
+  // Start-up opening: the company change, then the host's record
+  // condition when it names a field of the main dataset.
+  void AplicarFiltroInicial();
+  // Creates the audit-date controls.
+  void CrearFiltroFecha();
+  // Builds the dynamic tool menus (first QBE press).
+  virtual void buildDynamicToolMenus() {}
   void buildGridColumnMenu();
   void showEngineStatus();
   void attachNavigatorHints();
@@ -290,4 +333,9 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   bool m_closed = false;
   std::unique_ptr<platform::LibraryLoader> m_errorLib;
   QString m_hintPD;  // the fixed caption of PD
+  void reloadProgramFlags();
+  void openFiltered(TDataSet* ds, const QString& statement);
+  QString m_companySnapshot;
+  QString m_savedQueryFolder;  // folder of the last drop-down listing
+  bool m_checkingDate = false;
 };
