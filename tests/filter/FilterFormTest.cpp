@@ -405,6 +405,31 @@ TEST_F(FilterFormTest, AuditDateFilterIncludesTheWholeLastDay) {
   }
 }
 
+TEST_F(FilterFormTest, AuditDateFilterKeepsTheBaseConditionAndItsParameters) {
+  execSql(*srv, "UPDATE NM_DALVO SET TIP_LIQU = 'R' WHERE COD_EMPL = 990003");
+  start();
+  // A base statement with a WHERE clause and a parameter of its own.
+  qry()->Close();
+  qry()->setCommandText("SELECT * FROM NM_DALVO WHERE TIP_LIQU = :P_TIP_LIQU");
+  form->DBQbe1->setTag(1);
+  form->DBQbe1->setOnSetupParametros([this] { qry()->ParamByName("P_TIP_LIQU")->setAsString("N"); });
+  form->DBQbe1->Inicializar(false);
+  chooseCompany("1");
+  ASSERT_TRUE(ui.errorWindows.isEmpty()) << s(errors());
+  EXPECT_EQ(stmt(form->CompanySnapshot()), "SELECT * FROM NM_DALVO WHERE TIP_LIQU = :P_TIP_LIQU AND COD_EMPR = 1 AND 1=0");
+
+  form->SpFiltroFecha->click();
+  form->EdtFecIfil->setText("01/03/2021");
+  form->EdtFecFfil->setText("01/03/2021");
+  form->SpFecFiltr->click();
+  ASSERT_TRUE(ui.errorWindows.isEmpty()) << s(errors());
+  EXPECT_EQ(stmt(qry()->CommandText()),
+            "SELECT * FROM NM_DALVO WHERE TIP_LIQU = :P_TIP_LIQU AND   COD_EMPR = :P_COD_EMPR AND "
+            "ACT_HORA >= :PDT_ACT_HORA_INIC AND ACT_HORA < :PDT_ACT_HORA_FINA ORDER BY ACT_HORA");
+  EXPECT_EQ(s(qry()->ParamByName("P_TIP_LIQU")->AsString()), "N");
+  EXPECT_EQ(employees(), (QList<int>{990002, 990004}));
+}
+
 TEST_F(FilterFormTest, DateEditsFilterKeysAndCheckOnExit) {
   start();
   form->show();
