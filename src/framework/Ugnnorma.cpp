@@ -3,6 +3,7 @@
 #include "controls/Glyphs.h"
 #include "controls/UVNavegador.h"
 #include "controls/UVelmorDBgrid.h"
+#include "controls/VPField.h"
 #include "controls/VrCmCod.h"
 #include "data/DataErrors.h"
 #include "data/USClientDataSet.h"
@@ -628,6 +629,7 @@ void TfrmFormaMaestro::FormCreate() {
 }
 
 void TfrmFormaMaestro::assignGlyphsAndHints() {
+  for (TVPField* lookup : findChildren<TVPField*>()) Glyphs::assign(lookup, QStringLiteral("VPFIELD"), 2);
   Glyphs::assign(NotasVelmor, QStringLiteral("NOTAS"));
   NotasVelmor->installEventFilter(this);
   for (QToolButton* b : findChildren<QToolButton*>()) b->installEventFilter(this);
@@ -771,6 +773,7 @@ void TfrmFormaMaestro::applyRights() {
 }
 
 void TfrmFormaMaestro::wireComponents() {
+  for (TVPField* lookup : findChildren<TVPField*>()) lookup->setServidor(DCOMCnction);
   NotasVelmor->setServidor(DCOMCnction);
   NotasVelmor->setUsuario(gStCodUsua);
   NotasVelmor->setForma(objectName());
@@ -943,8 +946,8 @@ QString TfrmFormaMaestro::SavedQueryFolder() const {
 }
 
 void TfrmFormaMaestro::TBtnFiltroClick() {
-  const QbeConsultas consultas(QStringLiteral("T") + objectName());
-  m_savedQueryFolder = consultas.carpeta();
+  m_savedQueryForm = QStringLiteral("T") + objectName();
+  const QbeConsultas consultas(m_savedQueryForm);
   PpFiltro->clear();
   for (const QString& name : consultas.lista()) {
     QAction* item = PpFiltro->addAction(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")));
@@ -972,8 +975,10 @@ void TfrmFormaMaestro::MyPopupHandler(QAction* sender) {
     const int amp = name.indexOf(QLatin1Char('&'));
     if (amp >= 0) name.remove(amp, 1);
   }
-  if (m_savedQueryFolder.isEmpty()) m_savedQueryFolder = SavedQueryFolder();
-  const QString path = QbeConsultas(QStringLiteral("T") + objectName()).archivo(name);
+  // The query's file in the folder of the last listing (a name no file
+  // can carry names no file).
+  if (m_savedQueryForm.isEmpty()) m_savedQueryForm = QStringLiteral("T") + objectName();
+  const QString path = QbeConsultas(m_savedQueryForm).archivo(name);
   QStringList conditions, order;
   if (!path.isEmpty()) {
     const platform::ProfileFile file(path);

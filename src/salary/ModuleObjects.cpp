@@ -1,5 +1,6 @@
 #include "salary/ModuleObjects.h"
 
+#include "controls/DLLUFORM.h"
 #include "module/EntryPoints.h"
 #include "salary/DNmDalvo.h"
 #include "salary/UNmDalvo.h"
@@ -10,8 +11,7 @@ void installModuleObjects() {
   module::ModuleFactory f;
   f.createDataModule = [] { return static_cast<QObject*>(new TDtmNmDalvo()); };
   f.createForm = [] { return static_cast<QWidget*>(new TFrmNmDalvo()); };
-  // The value-list dialog arrives with the value-list lookup.
-  f.createCaptura = nullptr;
+  f.createCaptura = [] { return static_cast<QObject*>(new TCaptura()); };
   module::setModuleFactory(std::move(f));
   module::setFormCreateFactory([](QWidget* owner) {
     auto* form = new TfrmFormaMaestro(owner);

@@ -1,5 +1,6 @@
 #include "salary/UNmDalvo.h"
 
+#include "controls/DLLUFORM.h"
 #include "controls/UVelmorDBgrid.h"
 #include "controls/VrFecha.h"
 #include "data/USClientDataSet.h"
@@ -61,10 +62,17 @@ void TFrmNmDalvo::buildDetail() {
   auto* g1 = new QGridLayout(GroupBox1);
   g1->addWidget(caption(GroupBox1, QStringLiteral("Label1"), QStringLiteral("Contrato")), 0, 0);
   g1->addWidget(dataEdit(GroupBox1, QStringLiteral("DBEdit1"), dtsFrm, QStringLiteral("NRO_CONT")), 0, 1);
-  VPField1 = new QToolButton(GroupBox1);
+  VPField1 = new TVPField(GroupBox1);
   VPField1->setObjectName(QStringLiteral("VPField1"));
-  VPField1->setFixedSize(28, 28);
-  VPField1->setEnabled(false);
+  VPField1->setVariables({QStringLiteral("COD_EMPL"), QStringLiteral("NRO_CONT"), QStringLiteral("NOM_EMPL"),
+                          QStringLiteral("APE_EMPL"), QStringLiteral("COD_INTE")});
+  VPField1->setDestino({QStringLiteral("COD_EMPL"), QStringLiteral("NRO_CONT"), QStringLiteral("DtfNmbEmpleado"),
+                        QStringLiteral("DtfApeEmpleado"), QStringLiteral("DtfCodInte")});
+  VPField1->setTitulo(QStringLiteral(" Lista de Valores "));
+  VPField1->setTitulos({QStringLiteral("Identificación"), QStringLiteral("Contrato"), QStringLiteral("Código Interno"),
+                        QStringLiteral("Nombres"), QStringLiteral("Apellidos")});
+  if (DtmNmDalvo) VPField1->setDataSet(DtmNmDalvo->QryNmDalvo);
+  VPField1->AssignSQL = [this](QObject*) { VPField1AssignSQL(); };
   connect(VPField1, &QToolButton::clicked, this, [this] { guarded([this] { VPField1Click(); }); });
   g1->addWidget(VPField1, 0, 2);
   g1->addWidget(caption(GroupBox1, QStringLiteral("Label2"), QStringLiteral("Identificación")), 1, 0);
@@ -139,6 +147,18 @@ void TFrmNmDalvo::FormCreate() {
 
 QString TFrmNmDalvo::CodiUsuar() const { return gStCodUsua; }
 
-void TFrmNmDalvo::VPField1Click() {}
+void TFrmNmDalvo::VPField1AssignSQL() {
+  VPField1->setSQLText(QStringLiteral("SELECT  A.COD_EMPL, A.NRO_CONT, B.COD_INTE, B.NOM_EMPL, B.APE_EMPL FROM "
+                                      "NM_CONTR A, BI_EMPLE B WHERE A.COD_EMPR = B.COD_EMPR AND A.COD_EMPL = "
+                                      "B.COD_EMPL  AND A.COD_EMPR = ") +
+                       QString::number(AppTag()) + QStringLiteral(" AND A.IND_ACTI = 'A' "));
+}
+
+void TFrmNmDalvo::VPField1Click() {
+  const TDataSetState state = DtmNmDalvo->QryNmDalvo->State();
+  if (state != dsEdit && state != dsInsert) return;
+  if (VPField1->AssignSQL) VPField1->AssignSQL(VPField1);
+  MostrarCapturaCampo(VPField1);
+}
 
 void TFrmNmDalvo::spbPreviewClick() {}

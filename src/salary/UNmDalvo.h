@@ -3,6 +3,7 @@
 // the grid columns and the two detail groups of NM_DALVO (employee and
 // contract; settlement values and dates), the date button on the settlement
 // date and the settlement-type radio group.
+#include "controls/VPField.h"
 #include "framework/Ugnnorma.h"
 
 class QGroupBox;
@@ -18,14 +19,15 @@ class TFrmNmDalvo : public TfrmFormaMaestro {
 
   void FormCreate() override;
   QString CodiUsuar() const;
-  // The value-list lookup and the printed listing arrive with their own
-  // pieces; until then the buttons are placed and do nothing.
+  // The value-list lookup: the active contracts of the current company.
+  void VPField1AssignSQL();
   void VPField1Click();
+  // The printed listing arrives with its own piece; until then it does nothing.
   void spbPreviewClick();
 
   QGroupBox* GroupBox1 = nullptr;
   QGroupBox* GroupBox2 = nullptr;
-  QToolButton* VPField1 = nullptr;
+  TVPField* VPField1 = nullptr;
   TVrFecha* VrFecha1 = nullptr;
   TDBRadioGroup* DBRgTipNomi = nullptr;
 
