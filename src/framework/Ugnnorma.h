@@ -336,6 +336,6 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void reloadProgramFlags();
   void openFiltered(TDataSet* ds, const QString& statement);
   QString m_companySnapshot;
-  QString m_savedQueryFolder;  // folder of the last drop-down listing
+  QString m_savedQueryForm;  // folder name ("T" + form name) of the last drop-down listing
   bool m_checkingDate = false;
 };
