@@ -912,18 +912,8 @@ void TfrmFormaMaestro::openFiltered(TDataSet* ds, const QString& statement) {
   auto* cds = dynamic_cast<TClientDataSet*>(ds);
   if (!cds) return;
   cds->setCommandText(statement);
-  QString message;
-  try {
-    cds->Open();
-    return;
-  } catch (const EDatabaseError& e) {
-    message = e.Message();
-  } catch (const remote::RemoteError& e) {
-    message = e.message();
-  }
-  if (cds->Active()) cds->Close();
-  throw EDatabaseError(message + QLatin1Char('\r') + QLatin1String("Criterio de Busqueda :") + QLatin1Char('\r') +
-                       statement);
+  const QString message = AbrirConCriterio(cds, statement);
+  if (!message.isEmpty()) throw EDatabaseError(message);
 }
 
 void TfrmFormaMaestro::DBQbe1Click() {

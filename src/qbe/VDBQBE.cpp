@@ -114,19 +114,24 @@ void TVSDBQbe::openStatement(const QbeStatement& s) {
   cds->setCommandText(s.setup);
   if (FOnSetupParametros) FOnSetupParametros();
   cds->setCommandText(s.final);
+  const QString message = AbrirConCriterio(cds, cds->CommandText());
+  if (message.isEmpty()) return;
+  FMensajeError = message;
+  throw Exception(FMensajeError);
+}
+
+QString AbrirConCriterio(TClientDataSet* cds, const QString& statement) {
   QString message;
   try {
     cds->Open();
-    return;
+    return {};
   } catch (const EDatabaseError& e) {
     message = e.Message();
   } catch (const remote::RemoteError& e) {
     message = e.message();
   }
   if (cds->Active()) cds->Close();
-  FMensajeError = message + QLatin1Char('\r') + QLatin1String("Criterio de Busqueda :") + QLatin1Char('\r') +
-                  cds->CommandText();
-  throw Exception(FMensajeError);
+  return message + QLatin1Char('\r') + QLatin1String("Criterio de Busqueda :") + QLatin1Char('\r') + statement;
 }
 
 void TVSDBQbe::Vquery(const QString& pStConsulta) {

@@ -39,6 +39,11 @@ struct QbeDialogCall {
 using QbeDialogFn = std::function<bool(QbeDialogCall&)>;
 using TSetupParametros = std::function<void()>;
 
+// Opens cds. When its statement is rejected the dataset is left closed and
+// the result is the rejection's message, "Criterio de Busqueda :" and
+// `statement`, one per line; empty when it opened.
+QString AbrirConCriterio(TClientDataSet* cds, const QString& statement);
+
 class TVSDBQbe : public QToolButton {
   Q_OBJECT
  public:

@@ -102,6 +102,24 @@ void prepare(grpc::ClientContext& ctx, const QString& token) {
   if (!token.isEmpty()) ctx.AddMetadata(kSessionMetadataKey, token.toStdString());
 }
 
+// Feeds every chunk of the reply to reader and ends the call; a reader that
+// throws (damaged data) cancels the call first. The call's error status
+// becomes a RemoteError.
+template <class Stream, class Reader>
+void readReply(grpc::ClientContext& ctx, Stream& stream, Reader& reader) {
+  velmor::wire::Chunk chunk;
+  try {
+    while (stream.Read(&chunk)) reader.feed(chunk.data());
+  } catch (...) {
+    ctx.TryCancel();
+    while (stream.Read(&chunk)) {}
+    stream.Finish();
+    throw;
+  }
+  const grpc::Status status = stream.Finish();
+  if (!status.ok()) throw errorOf(status);
+}
+
 } // namespace
 
 remote::DataPacket GrpcAppServer::open(const QString& provider, const QString& commandText,
@@ -115,17 +133,7 @@ remote::DataPacket GrpcAppServer::open(const QString& provider, const QString& c
   req.set_params(PacketCodec::encodeParams(params));
   auto reader = m_stub->stub->Open(&ctx, req);
   PacketReader packet;
-  velmor::wire::Chunk chunk;
-  try {
-    while (reader->Read(&chunk)) packet.feed(chunk.data());
-  } catch (...) {
-    ctx.TryCancel();
-    while (reader->Read(&chunk)) {}
-    reader->Finish();
-    throw;
-  }
-  const grpc::Status status = reader->Finish();
-  if (!status.ok()) throw errorOf(status);
+  readReply(ctx, *reader, packet);
   return packet.take();
 }
 
@@ -158,17 +166,7 @@ remote::ApplyResult GrpcAppServer::applyUpdates(const QString& provider,
   }
   stream->WritesDone();
   ApplyResultReader result;
-  velmor::wire::Chunk chunk;
-  try {
-    while (stream->Read(&chunk)) result.feed(chunk.data());
-  } catch (...) {
-    ctx.TryCancel();
-    while (stream->Read(&chunk)) {}
-    stream->Finish();
-    throw;
-  }
-  const grpc::Status status = stream->Finish();
-  if (!status.ok()) throw errorOf(status);
+  readReply(ctx, *stream, result);
   return result.take();
 }
 
@@ -196,17 +194,7 @@ QVariant GrpcAppServer::call(const QString& method, QVariantList& args) {
   }
   stream->WritesDone();
   CallReplyReader reply;
-  velmor::wire::Chunk chunk;
-  try {
-    while (stream->Read(&chunk)) reply.feed(chunk.data());
-  } catch (...) {
-    ctx.TryCancel();
-    while (stream->Read(&chunk)) {}
-    stream->Finish();
-    throw;
-  }
-  const grpc::Status status = stream->Finish();
-  if (!status.ok()) throw errorOf(status);
+  readReply(ctx, *stream, reply);
   CallReply r = reply.take();
   if (r.sessionSet) setToken(r.session);
   args = std::move(r.args);
