@@ -42,11 +42,15 @@ QString trim(const QString& s) {
   return s.mid(b, e - b);
 }
 
-// The piece begins with the word AND: "AND" followed by a blank or the end.
+// The piece begins with the word AND: "AND" followed by the end or by a
+// character that cannot continue a word (a blank, "(", ...), so that
+// "AND(COD_EMPR = 1)" is a condition and a word such as "ANDES" is not.
 bool startsWithAndWord(const QString& piece) {
   const QString up = piece.toUpper();
   if (!up.startsWith(QLatin1String("AND"))) return false;
-  return up.size() == 3 || isBlank(up[3]);
+  if (up.size() == 3) return true;
+  const QChar next = up[3];
+  return !(next.isLetterOrNumber() || next == QLatin1Char('_'));
 }
 
 void showLoadError(const QString& message) {

@@ -122,6 +122,9 @@ TEST(ConditionReduction, Table) {
       {"\"AND sin cierre", "AND"},  // unclosed quote: empty piece, the rest read as words
       {"   AND", "AND"},
       {"\"   AND C=3   \"", "AND C=3"},
+      {"/x \"AND(COD_EMPR = 1)\"", "AND(COD_EMPR = 1)"},  // a bracket right after AND
+      {"\"AND\tX=1\"", "AND\tX=1"},
+      {"AND_X ANDX1", ""},                               // word characters continue the word
   };
   for (const Case& c : cases)
     EXPECT_EQ(module::reduceCondition(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
