@@ -33,6 +33,7 @@
 #include "satellites/VMiError/VMiError.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -44,6 +45,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QScrollArea>
 #include <QToolBar>
 #include <QToolButton>
@@ -608,7 +611,7 @@ void TfrmFormaMaestro::FormCreate() {
       // 27
       {
         TFrmGnUpdate dlg(this);
-        dlg.PLsGn_GenerarEstructura(MainDataSet(), Lista, false);
+        dlg.PLsGn_GenerarEstructura(MainDataSet(), Lista, DBQbe1->SQLUpperCase());
       }
       // 28
       buildGridColumnMenu();
@@ -797,7 +800,10 @@ void TfrmFormaMaestro::applySessionDateFormat() {
   const bool hadDate = TryStrToDateTime(gStFechaCliente, remembered);
   FormatSettings.ShortDateFormat = m_reply.dateFormat;
   DBQbe1->setFormatoFecha(m_reply.dateFormat);
-  for (TVSDBQbe* q : qApp->findChildren<TVSDBQbe*>()) q->setFormatoFecha(m_reply.dateFormat);
+  // The query buttons of every window of the application (forms and
+  // dialogs already made) take the session format too.
+  for (QWidget* top : QApplication::topLevelWidgets())
+    for (TVSDBQbe* q : top->findChildren<TVSDBQbe*>()) q->setFormatoFecha(m_reply.dateFormat);
   if (hadDate) gStFechaCliente = DateTimeToStr(remembered);
 }
 
@@ -1237,8 +1243,43 @@ void TfrmFormaMaestro::BeforeDeleteMaestro(TDataSet* dataSet) {
 // ---------------------------------------------------------------- record clipboard
 
 namespace {
+// The focused control's share of cut and copy: the selected text of a text
+// edit (one line or several) or the picture of a data-bound image goes to
+// the system clipboard.
 void copyFocusedSelection(bool cut) {
-  if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget())) cut ? e->cut() : e->copy();
+  QWidget* w = QApplication::focusWidget();
+  if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    cut ? e->cut() : e->copy();
+  } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+    cut ? m->cut() : m->copy();
+  } else if (auto* t = qobject_cast<QTextEdit*>(w)) {
+    cut ? t->cut() : t->copy();
+  } else if (auto* img = qobject_cast<TDBImage*>(w)) {
+    const QPixmap picture = img->Picture();
+    if (!picture.isNull()) QApplication::clipboard()->setPixmap(picture);
+    if (cut && img->Field() && !img->Field()->IsNull()) img->Field()->Clear();
+  }
+}
+
+// Paste's share: the system clipboard goes into the focused text edit, or
+// its picture into the field of the focused data-bound image.
+void pasteIntoFocused() {
+  QWidget* w = QApplication::focusWidget();
+  if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    e->paste();
+  } else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+    m->paste();
+  } else if (auto* t = qobject_cast<QTextEdit*>(w)) {
+    t->paste();
+  } else if (auto* img = qobject_cast<TDBImage*>(w)) {
+    const QImage picture = QApplication::clipboard()->image();
+    if (picture.isNull() || !img->Field()) return;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    img->Field()->setValue(bytes);
+  }
 }
 }  // namespace
 
@@ -1301,7 +1342,7 @@ void TfrmFormaMaestro::SpbPegarClick() {
       // A field that does not take the value keeps its own.
     }
   }
-  if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget())) e->paste();
+  pasteIntoFocused();
 }
 
 // ---------------------------------------------------------------- views and keys

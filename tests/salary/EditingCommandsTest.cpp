@@ -1,0 +1,195 @@
+// Editing commands of the master form on the decent-salary form: grid keys
+// without the insert right, cut of a whole record, the text controls and the
+// system clipboard, the record-count panel of an empty result and the grid
+// colour settings written on close.
+#include "SalaryFormFixture.h"
+
+#include "controls/UVNavegador.h"
+#include "controls/UVelmorDBgrid.h"
+#include "data/USDataSource.h"
+#include "framework/RecordClipboard.h"
+#include "platform/ProfileFile.h"
+#include "platform/SuitePaths.h"
+#include "platform/ui/DBCtrls.h"
+#include "qbe/VDBQBE.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace test;
+
+namespace {
+
+void seedRows(const ServerFixture& srv) {
+  for (const char* empl : {"990001", "990002", "990003"})
+    execSql(srv, QStringLiteral("INSERT INTO NM_DALVO VALUES ('ADMIN', '2024-01-10 08:00:00', 'A', NULL, 1, %1, "
+                                "'C1', 1000, 360, 1200, 200, '2023-12-31 00:00:00', 'N', 900, 1300)")
+                     .arg(QString::fromLatin1(empl)));
+}
+
+const QString kTextos = QStringLiteral("c:\\Velmor\\Version\\textos.ini");
+
+}  // namespace
+
+TEST_F(SalaryFormTest, GridKeysOnTheLastRowWithoutTheInsertRight) {
+  seedRows(*srv);
+  struct Case {
+    QString user, permisos;
+    int key;
+    bool lastRow, lastColumn, swallowed;
+  };
+  const Case cases[] = {
+      {"CONSULTA", "1CNNNSSNNNN", Qt::Key_Down, true, false, true},
+      {"CONSULTA", "1CNNNSSNNNN", Qt::Key_Down, false, false, false},
+      {"CONSULTA", "1CNNNSSNNNN", Qt::Key_Tab, true, true, true},
+      {"CONSULTA", "1CNNNSSNNNN", Qt::Key_Tab, true, false, false},
+      {"ADMIN", "1CSSSSSSSSS", Qt::Key_Down, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 key %2 last row %3 last column %4")
+                     .arg(c.user).arg(c.key).arg(c.lastRow).arg(c.lastColumn).toStdString());
+    resetSession();
+    session(c.user, c.permisos);
+    start();
+    openRows("AND COD_EMPL BETWEEN 990001 AND 990003");
+    ASSERT_EQ(qry()->RecordCount(), 3);
+    if (c.lastRow) qry()->Last();
+    else qry()->First();
+    const double before = qry()->FieldByName("COD_EMPL")->AsFloat();
+    form->DBGFrm->setSelectedIndex(c.lastColumn ? form->DBGFrm->ColumnCount() - 1 : 0);
+    QKeyEvent ev(QEvent::KeyPress, c.key, Qt::NoModifier);
+    EXPECT_EQ(form->DBGFrmKeyDown(&ev), c.swallowed);
+    // The dataset stays on the row the key was pressed on.
+    EXPECT_EQ(qry()->FieldByName("COD_EMPL")->AsFloat(), before);
+    EXPECT_EQ(qry()->State(), dsBrowse);
+    form->FormClose();
+    form.reset();
+    dtm.reset();
+  }
+}
+
+TEST_F(SalaryFormTest, CutKeepsEveryValueOfAWideRecordAndEmptiesIt) {
+  seedRows(*srv);
+  start();
+  openRows("AND COD_EMPL = 990002");
+  RecordClipboard::instance().reset();
+  ASSERT_GT(qry()->FieldCount(), 2);
+  form->SpbCortarClick();
+  EXPECT_EQ(qry()->State(), dsEdit);
+  EXPECT_EQ(RecordClipboard::instance().size(), qry()->FieldCount());
+  QVariant empl;
+  ASSERT_TRUE(RecordClipboard::instance().at(qry()->FieldByName("COD_EMPL")->Index(), empl));
+  EXPECT_EQ(empl.toDouble(), 990002.0);
+  EXPECT_TRUE(qry()->FieldByName("COD_EMPL")->IsNull());
+  EXPECT_TRUE(qry()->FieldByName("SAL_DIGN")->IsNull());
+  qry()->Cancel();
+  // Pasted, the cut values come back in a new record.
+  form->SpbPegarClick();
+  EXPECT_EQ(qry()->State(), dsInsert);
+  EXPECT_EQ(qry()->FieldByName("SAL_DIGN")->AsFloat(), 1200.0);
+  qry()->Cancel();
+}
+
+TEST_F(SalaryFormTest, EmptyResultDisablesEditAndShowsZero) {
+  seedRows(*srv);
+  start();
+  openRows("AND COD_EMPL = 990002");
+  EXPECT_EQ(form->Panel4->text(), "1");
+  EXPECT_TRUE(form->VNvgdrFrm->Button(nbEdit)->isEnabled());
+  openRows("AND 1=0");
+  EXPECT_EQ(form->Panel4->text(), "0");
+  EXPECT_FALSE(form->VNvgdrFrm->Button(nbEdit)->isEnabled());
+  EXPECT_FALSE(form->dtsFrm->AutoEdit());
+}
+
+TEST_F(SalaryFormTest, GridColoursAreWrittenOnCloseOnlyWithConsent) {
+  const QString file = platform::SuitePaths::toLocal(kTextos);
+  struct Case { int answer; bool written; };
+  for (const Case c : {Case{platform::mrNo, false}, Case{platform::mrYes, true}}) {
+    SCOPED_TRACE(c.answer);
+    QFile::remove(file);
+    ui.messages.clear();
+    start();
+    ui.queueColour(QColor(255, 0, 0));
+    form->ColorFilaAClick();
+    ui.queueColour(QColor(0x12, 0x34, 0x56));
+    form->ColorFocoClick();
+    ui.queueAnswer(c.answer);
+    form->FormClose();
+    form->FormClose();
+    int asked = 0;
+    for (const auto& m : ui.messages)
+      if (m.text == "Desea Guardar La Nueva Configuración de Colores de La Grilla") ++asked;
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(QFile::exists(file), c.written);
+    if (c.written) {
+      const platform::ProfileFile ini(kTextos);
+      EXPECT_EQ(ini.readString("GRILLA", "ColorFilaA"), "clRed");
+      EXPECT_EQ(ini.readString("GRILLA", "ColorFoco"), "$00563412");
+      EXPECT_FALSE(ini.readString("GRILLA", "ColorFilaB").isEmpty());
+    }
+    form.reset();
+    dtm.reset();
+  }
+}
+
+TEST_F(SalaryFormTest, CopyCutAndPasteCarryTheFocusedControlsPart) {
+  seedRows(*srv);
+  start();
+  openRows("AND COD_EMPL = 990002");
+  form->show();
+  QApplication::setActiveWindow(form.get());
+  // Form view: the detail box alone.
+  if (!form->ScBFrm->isHidden()) form->SpeedButton1Click();
+  form->SpeedButton1Click();
+  ASSERT_TRUE(form->DBGFrm->isHidden());
+  auto* memo = new QPlainTextEdit(form->ScBFrmClient);
+  form->ScBFrmLayout->addWidget(memo);
+  auto* image = new TDBImage(form->ScBFrmClient);
+  image->setFocusPolicy(Qt::StrongFocus);
+  form->ScBFrmLayout->addWidget(image);
+  QApplication::processEvents();
+
+  // Several-line text edit: copy, cut and paste of its selection.
+  memo->setPlainText("uno\ndos");
+  memo->selectAll();
+  memo->setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), memo);
+  form->spCopiarClick();
+  EXPECT_EQ(QApplication::clipboard()->text(), "uno\ndos");
+  EXPECT_EQ(memo->toPlainText(), "uno\ndos");
+  form->SpbCortarClick();
+  EXPECT_EQ(memo->toPlainText(), "");
+  qry()->Cancel();
+  QApplication::clipboard()->setText("tres");
+  form->SpbPegarClick();
+  EXPECT_EQ(memo->toPlainText(), "tres");
+  qry()->Cancel();
+
+  // Data-bound image: its picture goes to the clipboard.
+  QPixmap red(4, 3);
+  red.fill(Qt::red);
+  image->setPixmap(red);
+  image->setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), image);
+  form->spCopiarClick();
+  EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(4, 3));
+  form->hide();
+}
+
+TEST_F(SalaryFormTest, SessionDateFormatReachesTheQueryButtonsOfOtherWindows) {
+  QWidget other;
+  auto* qbe = new TVSDBQbe(&other);
+  qbe->setFormatoFecha("yyyy-MM-dd");
+  start();
+  EXPECT_EQ(form->DBQbe1->FormatoFecha(), "dd/MM/yyyy");
+  EXPECT_EQ(qbe->FormatoFecha(), "dd/MM/yyyy");
+}
