@@ -10,9 +10,9 @@ TVrFecha::TVrFecha(QWidget* parent) : QToolButton(parent) {
   setAutoRaise(true);
   setFixedSize(28, 28);
   // The press is handled here first; connections made by the owner run after.
+  // A date the field rejects stops the press: OnClick does not run then.
   connect(this, &QToolButton::clicked, this, [this] {
-    DBGuard([this] { ElegirFecha(); });
-    if (OnClick) DBGuard([this] { OnClick(); });
+    if (DBGuard([this] { ElegirFecha(); }) && OnClick) DBGuard([this] { OnClick(); });
   });
 }
 

@@ -22,8 +22,9 @@ class TVrFecha : public QToolButton {
   TDataSource* DataSource() const { return FDataLink.DataSource(); }
   void setDataSource(TDataSource* ds);
 
-  // Presses the button: the date choice, then OnClick. Errors of writing
-  // the field go to the exception display (Fecha already holds the text).
+  // Presses the button: the date choice, then OnClick. An error writing
+  // the field goes to the exception display (Fecha already holds the text)
+  // and OnClick does not run.
   void Click();
   // Runs after the date choice of every press.
   std::function<void()> OnClick;

@@ -688,3 +688,21 @@ TEST(Bitmaps, EveryNamedResourceExists) {
   const QIcon two = Glyphs::glyph("Fecha", 2);
   EXPECT_FALSE(two.pixmap(20, QIcon::Disabled).isNull());
 }
+
+TEST(DateEntry, FieldThatRejectsTheDateStopsThePress) {
+  ScopedUi s;
+  Employees e;
+  ResetFormatSettings();
+  TVrFecha btn;
+  btn.setDataSource(&e.src);
+  btn.setDatField("COD_EMPL");  // an integer field: a date text is refused
+  int clicks = 0;
+  btn.OnClick = [&] { ++clicks; };
+  s.ui.queueModal(pick(QDate(2024, 2, 9)));
+  btn.Click();
+  EXPECT_EQ(btn.Fecha(), DateToStr(QDate(2024, 2, 9)));  // the text is kept
+  ASSERT_EQ(s.ui.messages.size(), 1u);                    // the conversion error is shown
+  EXPECT_EQ(clicks, 0);                                   // and the press goes no further
+  EXPECT_EQ(e.ds.FieldByName("COD_EMPL")->AsInteger(), 1);
+  e.ds.Cancel();
+}
