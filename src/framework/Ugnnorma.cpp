@@ -926,6 +926,7 @@ void TfrmFormaMaestro::DBQbe1Click() {
   if (Bandera) {
     buildDynamicToolMenus();
     Bandera = false;
+    addAuditorColumns();
   }
   DBGFrm->setFocusPolicy(DBGFrm->focusPolicy() == Qt::StrongFocus ? Qt::ClickFocus : Qt::StrongFocus);
   ScBFrm->setVisible(false);
@@ -933,6 +934,21 @@ void TfrmFormaMaestro::DBQbe1Click() {
   DBGFrm->setFocus();
   DBGFrm->update();
   DBGFrm->viewport()->update();
+}
+
+void TfrmFormaMaestro::addAuditorColumns() {
+  TDataSet* ds = DBGFrm->DataSource() ? DBGFrm->DataSource()->DataSet() : nullptr;
+  if (!ds) return;
+  if (!ds->Active()) ds->Open();
+  // A grid without its own columns already shows every field.
+  if (!gBoUsuaAudi || DBGFrm->Columns().empty()) return;
+  for (const QString name : {QStringLiteral("act_usua"), QStringLiteral("act_hora"), QStringLiteral("act_esta")}) {
+    const auto& columns = DBGFrm->Columns();
+    const bool present = std::any_of(columns.begin(), columns.end(), [&](const TColumn& c) {
+      return c.FieldName.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    if (!present) DBGFrm->AddColumn(name);
+  }
 }
 
 void TfrmFormaMaestro::QBE1Click() { DBQbe1->click(); }

@@ -307,6 +307,9 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void CrearFiltroFecha();
   // Builds the dynamic tool menus (first QBE press).
   virtual void buildDynamicToolMenus() {}
+  // First QBE press: opens the grid's dataset when closed and, for an
+  // auditor, appends the grid columns of the three audit fields.
+  void addAuditorColumns();
   void buildGridColumnMenu();
   void showEngineStatus();
   void attachNavigatorHints();

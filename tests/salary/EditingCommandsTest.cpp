@@ -193,3 +193,30 @@ TEST_F(SalaryFormTest, SessionDateFormatReachesTheQueryButtonsOfOtherWindows) {
   EXPECT_EQ(form->DBQbe1->FormatoFecha(), "dd/MM/yyyy");
   EXPECT_EQ(qbe->FormatoFecha(), "dd/MM/yyyy");
 }
+
+TEST_F(SalaryFormTest, FirstQueryPressGivesAnAuditorTheAuditColumns) {
+  struct Case { QString user, permisos; int added; };
+  for (const Case& c : {Case{"AUDITOR", "1ANNNNNNNNN", 3}, Case{"ADMIN", "1CSSSSSSSSS", 0}}) {
+    SCOPED_TRACE(c.user.toStdString());
+    resetSession();
+    session(c.user, c.permisos);
+    start();
+    const int before = form->DBGFrm->ColumnCount();
+    qry()->Close();
+    form->DBQbe1Click();
+    EXPECT_TRUE(qry()->Active());
+    EXPECT_EQ(form->DBGFrm->ColumnCount(), before + c.added);
+    if (c.added) {
+      const auto& columns = form->DBGFrm->Columns();
+      QStringList last;
+      for (std::size_t i = columns.size() - 3; i < columns.size(); ++i) last << columns[i].FieldName;
+      EXPECT_EQ(last, (QStringList{"act_usua", "act_hora", "act_esta"}));
+    }
+    // Only the first press adds them.
+    form->DBQbe1Click();
+    EXPECT_EQ(form->DBGFrm->ColumnCount(), before + c.added);
+    form->FormClose();
+    form.reset();
+    dtm.reset();
+  }
+}
