@@ -5,6 +5,7 @@
 
 #include "controls/UVNavegador.h"
 #include "controls/VrCmCod.h"
+#include "controls/VrFecha.h"
 #include "qbe/VDBQBE.h"
 #include "data/UReconcileErrorDialog.h"
 #include "framework/PendingComponents.h"
@@ -12,6 +13,8 @@
 #include "platform/db/FormatSettings.h"
 
 #include <QAction>
+#include <QCalendarWidget>
+#include <QPushButton>
 #include <QLabel>
 #include <QMenu>
 
@@ -332,4 +335,39 @@ TEST_F(SalaryFormTest, CalculatedNamesAndContractDates) {
     EXPECT_EQ(qry()->FieldByName("DtfFecIngre")->AsDateTime().date(), c.start);
     EXPECT_EQ(qry()->FieldByName("DtfFecRetir")->AsDateTime().date(), c.end);
   }
+}
+
+TEST_F(SalaryFormTest, SettlementDateButtonWritesTheCurrentRow) {
+  seedLookupRows(*srv);
+  start();
+  openRows("AND COD_EMPL = 990003");
+  ASSERT_EQ(qry()->RecordCount(), 1);
+  ui.queueModal([](QDialog& dlg) {
+    dlg.findChild<QCalendarWidget*>("MnthClndrVelmor")->setSelectedDate(QDate(2024, 11, 30));
+    dlg.findChild<QPushButton*>("BtnAceptar")->click();
+    return dlg.result();
+  });
+  form->VrFecha1->Click();
+  ASSERT_TRUE(ui.errorWindows.isEmpty()) << s(ui.errorWindows.join("|"));
+  EXPECT_EQ(qry()->State(), dsEdit);
+  EXPECT_EQ(qry()->FieldByName("FEC_LIQU")->AsDateTime().date(), QDate(2024, 11, 30));
+  qry()->Post();
+  EXPECT_EQ(querySql(*srv, "SELECT substr(FEC_LIQU, 1, 10) FROM NM_DALVO WHERE COD_EMPL = 990003").toString(),
+            "2024-11-30");
+}
+
+TEST_F(SalaryFormTest, SettlementDateButtonLeavesTheRowWithoutModifyRight) {
+  seedLookupRows(*srv);
+  session("CONSULTA", "1CNSSSSSSSS");
+  start();
+  openRows("AND COD_EMPL = 990003");
+  ui.queueModal([](QDialog& dlg) {
+    dlg.findChild<QCalendarWidget*>("MnthClndrVelmor")->setSelectedDate(QDate(2024, 11, 30));
+    dlg.findChild<QPushButton*>("BtnAceptar")->click();
+    return dlg.result();
+  });
+  form->VrFecha1->Click();
+  EXPECT_EQ(qry()->State(), dsBrowse);
+  EXPECT_EQ(qry()->FieldByName("FEC_LIQU")->AsDateTime().date(), QDate(2023, 12, 31));
+  EXPECT_TRUE(ui.errorWindows.isEmpty()) << s(ui.errorWindows.join("|"));
 }
