@@ -48,6 +48,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QScrollArea>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -1428,7 +1429,11 @@ bool TfrmFormaMaestro::eventFilter(QObject* watched, QEvent* event) {
       break;
     case QEvent::KeyPress: {
       auto* ev = static_cast<QKeyEvent*>(event);
-      const bool inGrid = DBGFrm && (watched == DBGFrm || DBGFrm->isAncestorOf(qobject_cast<QWidget*>(watched)));
+      // Any grid of the form (the main grid or one of a derived form's
+      // detail box), or its cell editor, handles Tab itself.
+      bool inGrid = false;
+      for (auto* w = qobject_cast<QWidget*>(watched); w && w != this && !inGrid; w = w->parentWidget())
+        inGrid = qobject_cast<QTableView*>(w) != nullptr;
       if (inGrid) {
         break;
       } else if (!inGrid && isInsideForm(watched) && qobject_cast<QWidget*>(watched) &&

@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QTableWidget>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 using namespace test;
@@ -219,4 +221,36 @@ TEST_F(SalaryFormTest, FirstQueryPressGivesAnAuditorTheAuditColumns) {
     form.reset();
     dtm.reset();
   }
+}
+
+TEST_F(SalaryFormTest, TabMovesBetweenControlsOutsideGridsOnly) {
+  start();
+  form->show();
+  QApplication::setActiveWindow(form.get());
+  if (!form->ScBFrm->isHidden()) form->SpeedButton1Click();
+  form->SpeedButton1Click();
+  auto* first = new QLineEdit(form->ScBFrmClient);
+  auto* second = new QLineEdit(form->ScBFrmClient);
+  auto* cells = new QTableWidget(2, 2, form->ScBFrmClient);
+  for (QWidget* w : std::initializer_list<QWidget*>{first, second, cells}) form->ScBFrmLayout->addWidget(w);
+  QApplication::processEvents();
+
+  first->setFocus();
+  QApplication::processEvents();
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, "\t");
+  QApplication::sendEvent(first, &tab);
+  EXPECT_EQ(QApplication::focusWidget(), second);
+  QKeyEvent back(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier, "\t");
+  QApplication::sendEvent(second, &back);
+  EXPECT_EQ(QApplication::focusWidget(), first);
+
+  // In a grid of the detail box, Tab moves between its cells.
+  cells->setFocus();
+  cells->setCurrentCell(0, 0);
+  QApplication::processEvents();
+  QKeyEvent inGrid(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, "\t");
+  QApplication::sendEvent(cells, &inGrid);
+  EXPECT_EQ(QApplication::focusWidget(), cells);
+  EXPECT_EQ(cells->currentColumn(), 1);
+  form->hide();
 }
