@@ -1302,6 +1302,7 @@ void pasteIntoFocused() {
 
 void TfrmFormaMaestro::SpbCortarClick() {
   TDataSet* ds = MainDataSet();
+  if (!ds) return;  // a form without a main dataset has no record to copy
   ds->Edit();
   RecordClipboard& clip = RecordClipboard::instance();
   // Sized like Copy does, so every value of a wider record is kept.
@@ -1320,6 +1321,7 @@ void TfrmFormaMaestro::SpbCortarClick() {
 
 void TfrmFormaMaestro::spCopiarClick() {
   TDataSet* ds = MainDataSet();
+  if (!ds) return;  // a form without a main dataset has no record to copy
   gBoCopyPaste = true;
   RecordClipboard& clip = RecordClipboard::instance();
   clip.resize(ds->FieldCount());
@@ -1334,6 +1336,7 @@ QVariant TfrmFormaMaestro::serverDateTime() {
 
 void TfrmFormaMaestro::SpbPegarClick() {
   TDataSet* ds = MainDataSet();
+  if (!ds) return;  // a form without a main dataset has no record to copy
   if (ds->State() == dsEdit || ds->State() == dsInsert) ds->Cancel();
   ds->Insert();
   const RecordClipboard& clip = RecordClipboard::instance();

@@ -254,3 +254,12 @@ TEST_F(SalaryFormTest, TabMovesBetweenControlsOutsideGridsOnly) {
   EXPECT_EQ(cells->currentColumn(), 1);
   form->hide();
 }
+
+TEST(MasterFormWithoutDataset, RecordCommandsDoNothing) {
+  TfrmFormaMaestro bare;
+  RecordClipboard::instance().reset();
+  bare.spCopiarClick();
+  bare.SpbCortarClick();
+  bare.SpbPegarClick();
+  EXPECT_EQ(RecordClipboard::instance().size(), 2);
+}
