@@ -21,6 +21,9 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTableWidget>
+#include <QMessageBox>
+#include <functional>
+#include <system_error>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -262,4 +265,39 @@ TEST(MasterFormWithoutDataset, RecordCommandsDoNothing) {
   bare.SpbCortarClick();
   bare.SpbPegarClick();
   EXPECT_EQ(RecordClipboard::instance().size(), 2);
+}
+
+TEST_F(SalaryFormTest, ErrorsReachTheErrorLibraryWithTheirKind) {
+  start();
+  struct Case {
+    std::function<void()> raise;
+    QString message, kind;
+  };
+  const Case cases[] = {
+      {[] { throw EDatabaseError("fila bloqueada"); }, "fila bloqueada", "Error de base de datos"},
+      {[] { throw EConvertError("'x' no es un entero"); }, "'x' no es un entero", "Error de conversión de datos"},
+      {[] { throw Exception("otra cosa"); }, "otra cosa", "Error de la aplicación"},
+      {[] { throw std::system_error(std::make_error_code(std::errc::too_many_files_open), "sin recursos"); },
+       "", "Error de recursos del sistema"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind.toStdString());
+    QString text, kind, caption;
+    ui.queueModal([&](QDialog& d) {
+      auto* box = qobject_cast<QMessageBox*>(&d);
+      if (!box) return int(QDialog::Rejected);
+      text = box->text();
+      kind = box->informativeText();
+      caption = box->windowTitle();
+      return int(QMessageBox::Ok);
+    });
+    form->guarded(c.raise);
+    if (!c.message.isEmpty()) EXPECT_EQ(text, c.message);
+    EXPECT_EQ(kind, c.kind);
+    EXPECT_EQ(caption, "Maestro Salario Digno");
+  }
+  // A silent abort shows nothing.
+  const auto before = ui.modals.size();
+  form->guarded([] { Abort(); });
+  EXPECT_EQ(ui.modals.size(), before);
 }
