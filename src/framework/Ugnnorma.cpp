@@ -5,6 +5,7 @@
 #include "controls/UVelmorDBgrid.h"
 #include "controls/VPField.h"
 #include "controls/VrCmCod.h"
+#include "data/ClassRegistry.h"
 #include "data/DataErrors.h"
 #include "data/USClientDataSet.h"
 #include "data/USDCOMConnection.h"
@@ -25,6 +26,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/SuitePaths.h"
 #include "platform/db/FormatSettings.h"
+#include "platform/ui/DBControlErrors.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/Ui.h"
 #include "qbe/QbeConsultas.h"
@@ -184,6 +186,7 @@ TfrmFormaMaestro::TfrmFormaMaestro(QWidget* parent) : TFrmCliAncestro(parent) {
 
 TfrmFormaMaestro::~TfrmFormaMaestro() {
   qApp->removeEventFilter(this);
+  if (m_exceptionDisplayInstalled) setDBExceptionHandler(m_previousDbHandler);
   FormDestroy();
 }
 
@@ -680,6 +683,9 @@ void TfrmFormaMaestro::parseSession() {
     gStCodEmprIni = p.codEmpr;
     gStTipoUsuario = p.tipoUsuario;
   }
+  // The module's server classes, as an installation registers them.
+  ClassRegistry::registerClass(QUuid::fromString(gStServerGUID), gStServerName);
+  ClassRegistry::registerClass(QUuid::fromString(gStServerGUIDNet), gStServerNameNet);
   DCOMCnction->setComputerName(gStServidor);
   DCOMCnction->setServerGUID(gStServerGUID);
   DCOMCnction->setServerName(gStServerName);
@@ -696,6 +702,11 @@ void TfrmFormaMaestro::parseSession() {
 
 void TfrmFormaMaestro::wireEvents() {
   m_exceptionDisplayInstalled = true;
+  // Errors raised inside the data-aware controls go to the same display.
+  QPointer<TfrmFormaMaestro> form(this);
+  m_previousDbHandler = setDBExceptionHandler([form](const std::exception& e) {
+    if (form) form->showControlException(e);
+  });
   gBoActivarSound = false;
   VNvgdrFrm->setConfirmDelete(false);
   qApp->installEventFilter(this);
@@ -1476,6 +1487,15 @@ void TfrmFormaMaestro::ColoresDefaultClick() {
 }
 
 // ---------------------------------------------------------------- errors
+
+void TfrmFormaMaestro::showControlException(const std::exception& e) {
+  if (dynamic_cast<const EAbort*>(&e)) return;
+  try {
+    AppException(&e);
+  } catch (const std::exception& inner) {
+    defaultErrorBox(data::errorText(inner));
+  }
+}
 
 void TfrmFormaMaestro::handleCurrentException() {
   platform::ui().setBusy(false);

@@ -15,6 +15,7 @@
 #include "framework/LoginProtocol.h"
 #include "framework/UGnUpdate.h"
 #include "platform/db/TDataSet.h"
+#include "platform/ui/DBControlErrors.h"
 
 #include <QColor>
 #include <QPointer>
@@ -146,6 +147,8 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
     }
   }
   void handleCurrentException();
+  // An error a data-aware control raised while handling the user (EAbort: nothing).
+  void showControlException(const std::exception& e);
   void ApplicationEventsModalBegin();
   void ApplicationEventsModalEnd();
   // Close handler: colour settings, then ActualizarSalidas on the server.
@@ -332,6 +335,7 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   login::Reply m_reply;
   int m_loginStatus = 0;
   bool m_exceptionDisplayInstalled = false;
+  DBExceptionHandler m_previousDbHandler;  // the controls' error display before this form's
   bool m_quitRequested = false;
   bool m_closed = false;
   std::unique_ptr<platform::LibraryLoader> m_errorLib;

@@ -6,10 +6,13 @@
 
 #include "controls/UVNavegador.h"
 #include "controls/UVelmorDBgrid.h"
+#include "data/USDCOMConnection.h"
 #include "data/USDataSource.h"
 #include "framework/RecordClipboard.h"
+#include "module/ModuleIdentity.h"
 #include "platform/ProfileFile.h"
 #include "platform/SuitePaths.h"
+#include "platform/ui/DBControlErrors.h"
 #include "platform/ui/DBCtrls.h"
 #include "qbe/VDBQBE.h"
 
@@ -300,4 +303,30 @@ TEST_F(SalaryFormTest, ErrorsReachTheErrorLibraryWithTheirKind) {
   const auto before = ui.modals.size();
   form->guarded([] { Abort(); });
   EXPECT_EQ(ui.modals.size(), before);
+}
+
+TEST_F(SalaryFormTest, ControlErrorsGoToTheFormsErrorDisplay) {
+  start();
+  // What a data-aware control reports (a text its field rejects) reaches the
+  // error library like any other error of the form; a silent abort does not.
+  DBHandleException(EConvertError("'12x' no es un valor numérico válido"));
+  DBHandleException(EAbort());
+  ASSERT_EQ(ui.errorWindows.size(), 1);
+  EXPECT_TRUE(ui.errorWindows[0].contains("'12x' no es un valor numérico válido"));
+  form->FormClose();
+  form.reset();
+  // Once the form is gone the controls fall back to their own box.
+  DBHandleException(EConvertError("otro"));
+  EXPECT_EQ(ui.errorWindows.size(), 1);
+  ASSERT_FALSE(ui.messages.empty());
+  EXPECT_TRUE(ui.messages.back().text.contains("otro"));
+}
+
+TEST_F(SalaryFormTest, ConnectionCarriesTheModulesServerIdentity) {
+  gStConexion = "DCOM";
+  gStServerGUID = QString::fromUtf16(module::identity::kServerGUID);
+  gStServerName = "VNmDalvo.VNmDalvoDmr";
+  start();
+  EXPECT_EQ(form->DCOMCnction->ServerName(), "VNmDalvo.VNmDalvoDmr");
+  EXPECT_EQ(QUuid::fromString(form->DCOMCnction->ServerGUID()), QUuid::fromString(gStServerGUID));
 }
