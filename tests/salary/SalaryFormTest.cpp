@@ -369,5 +369,8 @@ TEST_F(SalaryFormTest, SettlementDateButtonLeavesTheRowWithoutModifyRight) {
   form->VrFecha1->Click();
   EXPECT_EQ(qry()->State(), dsBrowse);
   EXPECT_EQ(qry()->FieldByName("FEC_LIQU")->AsDateTime().date(), QDate(2023, 12, 31));
-  EXPECT_TRUE(ui.errorWindows.isEmpty()) << s(ui.errorWindows.join("|"));
+  // The server's rights of this user deny every change, so the dataset is
+  // read-only and the refusal reaches the form's error display.
+  ASSERT_EQ(ui.errorWindows.size(), 1) << s(ui.errorWindows.join("|"));
+  EXPECT_TRUE(ui.errorWindows[0].contains("No se puede modificar un conjunto de datos de sólo lectura"));
 }
