@@ -20,7 +20,7 @@ enum Tag : unsigned char {
   TagString = 7,    // UTF-8, byte length first
   TagDate = 8,      // Julian day, zigzag
   TagTime = 9,      // ms since midnight + 1, 0 when invalid
-  TagDateTime = 10, // date, time, spec byte (0 local, 1 UTC, 2 offset + seconds)
+  TagDateTime = 10, // date, time, time-zone kind byte (0 local, 1 UTC, 2 offset + seconds)
   TagBytes = 11,
   TagList = 12,     // count, then the values
   TagNullDateTime = 13,
