@@ -123,6 +123,7 @@ QString Database::sqliteDateLiterals(const QString& sql) {
   static const QRegularExpression dayFirst(
       QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})(?: (\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
   static const QRegularExpression yearFirst(QStringLiteral("^(\\d{4})[/-](\\d{1,2})[/-](\\d{1,2})$"));
+  if (!sql.contains(u'\'')) return sql;  // no literal at all: the common case
   QString out;
   out.reserve(sql.size());
   int i = 0;
