@@ -1,5 +1,7 @@
 #include "platform/ProfileFile.h"
 
+#include <functional>
+
 #include "platform/SuitePaths.h"
 
 #include <QDir>
@@ -168,28 +170,31 @@ QStringList ProfileFile::readSections() const {
   return out;
 }
 
-QStringList ProfileFile::readSection(const QString& section) const {
-  const Lines l = load();
+namespace {
+
+// The key lines of a section, each given as its key and its line.
+QStringList sectionEntries(const QStringList& lines, const QString& section,
+                           const std::function<QString(const QString& key, const QString& line)>& entry) {
   int end = 0;
-  const int begin = findSection(l.lines, section, &end);
+  const int begin = findSection(lines, section, &end);
   QStringList out;
   for (int i = begin; begin >= 0 && i < end; ++i) {
-    const QString k = keyOf(l.lines[i]);
-    if (!k.isNull()) out << k;
+    const QString k = keyOf(lines[i]);
+    if (!k.isNull()) out << entry(k, lines[i]);
   }
   return out;
 }
 
+} // namespace
+
+QStringList ProfileFile::readSection(const QString& section) const {
+  return sectionEntries(load().lines, section, [](const QString& k, const QString&) { return k; });
+}
+
 QStringList ProfileFile::readSectionValues(const QString& section) const {
-  const Lines l = load();
-  int end = 0;
-  const int begin = findSection(l.lines, section, &end);
-  QStringList out;
-  for (int i = begin; begin >= 0 && i < end; ++i) {
-    const QString k = keyOf(l.lines[i]);
-    if (!k.isNull()) out << k + QLatin1Char('=') + cooked(rawValueOf(l.lines[i]));
-  }
-  return out;
+  return sectionEntries(load().lines, section, [](const QString& k, const QString& line) {
+    return k + QLatin1Char('=') + cooked(rawValueOf(line));
+  });
 }
 
 bool ProfileFile::sectionExists(const QString& section) const {
