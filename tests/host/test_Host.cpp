@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "common/ServerProcess.h"
+
 namespace {
 
 QString binDir() {
@@ -103,19 +105,11 @@ TEST_F(HostProcess, WithoutDisplayNamesTheOptionThatWorks) {
 TEST_F(HostProcess, GrpcServerSessionReachesTheModule) {
   QProcess server;
   server.setProcessEnvironment(env_);
-  server.start(binDir() + "/velmor-appserver",
-               {"--db", "sqlite:" + dir_.path() + "/server.db", "--init-schema", "--seed-demo", "5",
-                "--listen", "127.0.0.1:0"});
-  ASSERT_TRUE(server.waitForStarted(10000));
-  QString address, seen;
-  const QRegularExpression listening("listening on (\\S+)");
-  for (int i = 0; i < 600 && address.isEmpty() && server.state() == QProcess::Running; ++i) {
-    server.waitForReadyRead(100);
-    seen += QString::fromUtf8(server.readAllStandardOutput());
-    const auto m = listening.match(seen);
-    if (m.hasMatch()) address = m.captured(1);
-  }
-  ASSERT_FALSE(address.isEmpty()) << QString::fromUtf8(server.readAllStandardError()).toStdString();
+  QString seen;
+  const QString address = test::startListeningServer(
+      server, binDir() + "/velmor-appserver",
+      {"--db", "sqlite:" + dir_.path() + "/server.db", "--init-schema", "--seed-demo", "5"}, &seen);
+  ASSERT_FALSE(address.isEmpty()) << seen.toStdString();
 
   const QString png = dir_.path() + "/grpc.png";
   HostRun r = runHost({"--server", address, "--user", "ADMIN", "--module", binDir() + "/libCNmStub.so",

@@ -6,6 +6,7 @@
 #include "appserver/transport/GrpcAppServer.h"
 #include "appserver/transport/GrpcServer.h"
 #include "common/ServerFixture.h"
+#include "common/ServerProcess.h"
 #include <QDateTime>
 #include <QDir>
 #include <QProcess>
@@ -320,15 +321,11 @@ TEST_P(ServerProcess, ServesUntilSigtermAndExitsCleanly) {
   ASSERT_EQ(setUp.exitCode(), 0) << setUp.readAllStandardError().toStdString();
 
   QProcess serve;
-  serve.setProcessChannelMode(QProcess::MergedChannels);
-  serve.start(exe, {"--db", url, "--listen", "127.0.0.1:0"});
   QString out;
-  const QRegularExpression ready(QStringLiteral("velmor-appserver listening on (\\S+)"));
-  QRegularExpressionMatch m;
-  while (!(m = ready.match(out)).hasMatch() && serve.waitForReadyRead(30000)) out += serve.readAll();
-  ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+  const QString address = test::startListeningServer(serve, exe, {"--db", url}, &out);
+  ASSERT_FALSE(address.isEmpty()) << out.toStdString();
 
-  GrpcAppServer c(m.captured(1));
+  GrpcAppServer c(address);
   QString error;
   ASSERT_EQ(login(c, "ADMIN", &error), 0) << error.toStdString();
   EXPECT_EQ(c.open("DtsPNmDalvo", "SELECT * FROM NM_DALVO", {}).rows.size(), 30);
@@ -336,7 +333,7 @@ TEST_P(ServerProcess, ServesUntilSigtermAndExitsCleanly) {
   serve.terminate();  // SIGTERM
   ASSERT_TRUE(serve.waitForFinished(30000));
   EXPECT_EQ(serve.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(serve.exitCode(), 0) << (out + serve.readAll()).toStdString();
+  EXPECT_EQ(serve.exitCode(), 0) << (out + serve.readAllStandardOutput() + serve.readAllStandardError()).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ServerProcess, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),

@@ -1,26 +1,16 @@
 // The application server and the host shell as processes against each
 // other: the host logs in over the network, loads the module and writes a
 // screenshot of the decent-salary form.
-#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QSet>
-#include <QThread>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace {
+#include "common/ServerProcess.h"
 
-int freePort() {
-  for (int port = 47000 + (QCoreApplication::applicationPid() % 1000); port < 49000; ++port) {
-    QProcess probe;
-    probe.start("sh", {"-c", QStringLiteral("! (exec 3<>/dev/tcp/127.0.0.1/%1) 2>/dev/null").arg(port)});
-    probe.waitForFinished(2000);
-    if (probe.exitCode() == 0) return port;
-  }
-  return 47999;
-}
+namespace {
 
 TEST(HostSmoke, HostShowsTheFormServedByTheAppServer) {
   const QString bin = qEnvironmentVariable("VELMOR_BIN");
@@ -33,12 +23,10 @@ TEST(HostSmoke, HostShowsTheFormServedByTheAppServer) {
   ASSERT_TRUE(init.waitForFinished(120000));
   ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
 
-  const QString listen = QStringLiteral("127.0.0.1:%1").arg(freePort());
   QProcess server;
-  server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  server.start(bin + "/velmor-appserver", {"--db", db, "--listen", listen});
-  ASSERT_TRUE(server.waitForStarted(10000));
-  QThread::msleep(800);
+  QString said;
+  const QString listen = test::startListeningServer(server, bin + "/velmor-appserver", {"--db", db}, &said);
+  ASSERT_FALSE(listen.isEmpty()) << said.toStdString();
 
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");
