@@ -3,7 +3,7 @@
 #include "host/HostConnection.h"
 #include "host/HostFrame.h"
 #include "host/HostOptions.h"
-#include "host/LoginDialog.h"
+#include "host/HostLogin.h"
 #include "host/ModuleLibrary.h"
 #include "platform/ComString.h"
 #include "platform/db/Connector.h"
@@ -20,7 +20,6 @@
 
 namespace {
 
-const QString kProgram = QStringLiteral("VNmDalvo");
 const QString kTitle = QStringLiteral("VelmoR");
 
 void printErr(const QString& text) {
@@ -34,62 +33,9 @@ void setLaunchMarker() {
   if (!params.load()) return;
   auto set = params.function<void (*)(ComStr)>("SetParams");
   if (!set) return;
-  platform::ComString marker(kProgram + QLatin1Char(';') +
+  platform::ComString marker(kHostProgram + QLatin1Char(';') +
                              QDateTime::currentDateTime().toString(Qt::ISODate));
   set(marker.get());
-}
-
-struct Session {
-  std::unique_ptr<HostConnection> connection;
-  HostLoginResult login;
-  QString user;
-  QString password;
-};
-
-std::unique_ptr<HostConnection> connectTo(bool embedded, const QString& server, const HostOptions& o) {
-  if (embedded) return HostConnection::embedded(o.database, o.demoRows);
-  if (server.isEmpty()) throw remote::RemoteError(QStringLiteral("Indique el servidor (host:puerto)."));
-  return HostConnection::grpc(server, o.caCert);
-}
-
-// Connects and logs in, from the command line or through the login window.
-// Returns false when the user gives up (or, headless, on the first failure).
-bool logIn(const HostOptions& o, Session& s) {
-  bool embedded = o.embedded || o.server.isEmpty();
-  QString server = o.server;
-  s.user = o.user;
-  s.password = o.password;
-  bool ask = s.user.isEmpty() || !o.havePassword;
-  if (ask && !o.screenshot.isEmpty()) {
-    printErr(QStringLiteral("Falta la clave: use --password o la variable VELMOR_PASSWORD."));
-    return false;
-  }
-  for (;;) {
-    if (ask) {
-      LoginDialog dlg;
-      dlg.setUser(s.user);
-      dlg.setServer(server, embedded);
-      if (platform::ui().runModal(dlg) != QDialog::Accepted) return false;
-      s.user = dlg.user();
-      s.password = dlg.password();
-      embedded = dlg.embedded();
-      server = dlg.server();
-    }
-    try {
-      s.connection = connectTo(embedded, server, o);
-      s.login = s.connection->login(s.user, s.password, kProgram);
-      return true;
-    } catch (const std::exception& e) {
-      const QString message = QString::fromUtf8(e.what());
-      if (!o.screenshot.isEmpty() || !ask) {
-        printErr(message);
-        if (!o.screenshot.isEmpty()) return false;
-        platform::ui().messageBox(message, kTitle, platform::MsgIcon::Error, platform::MsgButtons::OK);
-        return false;
-      }
-      platform::ui().messageBox(message, kTitle, platform::MsgIcon::Error, platform::MsgButtons::OK);
-    }
-  }
 }
 
 }  // namespace
@@ -132,7 +78,7 @@ int run(QApplication& app, HostOptions& o) {
   std::unique_ptr<ModalCloser> closer;
   if (!o.screenshot.isEmpty()) closer = std::make_unique<ModalCloser>();
 
-  Session s;
+  HostSession s;
   if (!logIn(o, s)) return 1;
   setLaunchMarker();
   s.connection->registerConnector();
