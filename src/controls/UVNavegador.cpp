@@ -143,13 +143,15 @@ void TVNavegador::UpdateButtons() {
   m_buttons[nbCancelUpdates]->setEnabled(pending);
 }
 
+// A BeforeAction that aborts, or an action that fails, stops the click:
+// OnClick runs only after the action went through.
 void TVNavegador::BtnClick(TNavigateBtn b) {
-  DBGuard([&] {
+  const bool done = DBGuard([&] {
     if (BeforeAction) BeforeAction(b);
     doAction(b);
   });
   UpdateButtons();
-  if (OnClick) DBGuard([&] { OnClick(b); });
+  if (done && OnClick) DBGuard([&] { OnClick(b); });
 }
 
 void TVNavegador::doAction(TNavigateBtn b) {

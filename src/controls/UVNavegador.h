@@ -63,7 +63,8 @@ class TVNavegador : public QWidget {
   TNavButton* Button(TNavigateBtn b) const { return m_buttons[b]; }
 
   // Runs a button's action as a press does: BeforeAction (may Abort), the
-  // dataset operation, then OnClick. Errors go to the exception display.
+  // dataset operation, then OnClick only if both went through. Errors go to
+  // the exception display.
   void BtnClick(TNavigateBtn b);
   // Enables the buttons for the dataset's current state.
   void UpdateButtons();

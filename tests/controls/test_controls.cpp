@@ -455,7 +455,7 @@ TEST(Navigator, DeleteAsksAndBeforeActionCanStop) {
   EXPECT_EQ(e.ds.RecordCount(), 4);
   nav.BtnClick(nbLast);
   EXPECT_EQ(e.ds.RecNo(), 4);
-  EXPECT_EQ(clicked, (QList<TNavigateBtn>{nbDelete, nbLast}));
+  EXPECT_EQ(clicked, QList<TNavigateBtn>{nbLast});  // the stopped delete is no click
   EXPECT_EQ(s.ui.messages.size(), 2u);
 }
 
