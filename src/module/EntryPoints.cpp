@@ -182,14 +182,20 @@ void unloadModule() {
   }
 }
 
+// A size limit of zero or less is no limit: a tiny or collapsed frame must
+// not leave the form with a maximum of 0 pixels, which would hide it.
+namespace {
+int sizeLimit(int pixels) { return pixels > 0 ? pixels : QWIDGETSIZE_MAX; }
+}  // namespace
+
 void changeHeight(int alto) {
-  if (gResizeForm) gResizeForm->setMaximumHeight(qMax(0, alto - 18));
+  if (gResizeForm) gResizeForm->setMaximumHeight(sizeLimit(alto - 18));
 }
 
 void changeSize(int alto, int ancho) {
   if (!gResizeForm) return;
-  gResizeForm->setMaximumHeight(qMax(0, alto - 18));
-  gResizeForm->setMaximumWidth(qMax(0, ancho - 2));
+  gResizeForm->setMaximumHeight(sizeLimit(alto - 18));
+  gResizeForm->setMaximumWidth(sizeLimit(ancho - 2));
 }
 
 void changeSize(const QString& alto, const QString& ancho) {

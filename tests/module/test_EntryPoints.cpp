@@ -158,6 +158,10 @@ TEST_F(EntryPoints, ResizeSetsLimitsAndRejectsNonIntegers) {
   EXPECT_EQ(f->maximumWidth(), 698);
   CambiarTamanoW(u"400", u"-10");
   EXPECT_EQ(f->maximumHeight(), 382);
+  EXPECT_EQ(f->maximumWidth(), QWIDGETSIZE_MAX);  // a limit of 0 or less is none
+  CambiarAltura(18);
+  EXPECT_EQ(f->maximumHeight(), QWIDGETSIZE_MAX);
+  CambiarTamanoW(u"400", u"-10");
   for (const char16_t* bad : {u"12a", u"", u" 12", u"1.5", u"99999999999"}) {
     EXPECT_THROW(CambiarTamanoW(u"100", bad), EConvertError);
     EXPECT_THROW(CambiarTamanoW(bad, u"100"), EConvertError);
