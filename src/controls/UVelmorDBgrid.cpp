@@ -172,11 +172,13 @@ QString TVelmorDBgrid::ColumnTitle(int viewColumn) const {
 
 void TVelmorDBgrid::applyColumnLayout() {
   for (int i = 0; i < m_model->columnCount(); ++i) {
-    if (TColumn* c = ColumnAt(i)) {
+    TColumn* c = ColumnAt(i);
+    if (c && c->Width > 0) {
       setColumnWidth(i, c->Width);
     } else if (TField* f = m_model->fieldAt(i)) {
       const int chars = qBound(4, f->DisplayWidth(), 40);
-      setColumnWidth(i, qMax(fontMetrics().horizontalAdvance(f->DisplayLabel()) + 8,
+      const QString title = ColumnTitle(i);
+      setColumnWidth(i, qMax(fontMetrics().horizontalAdvance(title) + 12,
                              fontMetrics().averageCharWidth() * chars + 8));
     }
   }

@@ -44,7 +44,7 @@ using TDBGridOptions = std::set<TDBGridOption>;
 struct TColumn {
   QString FieldName;
   QString Title;          // empty: the field's display label
-  int Width = 64;
+  int Width = 0;          // 0: as wide as the field's display width and its title
   bool Visible = true;
   QColor Color;           // invalid: no colour of its own (the row colours apply)
   bool ReadOnly = false;
@@ -69,7 +69,7 @@ class TVelmorDBgrid : public QTableView {
   // ---- columns (empty: one column per visible field)
   std::vector<TColumn>& Columns() { return m_columns; }
   const std::vector<TColumn>& Columns() const { return m_columns; }
-  TColumn& AddColumn(const QString& fieldName, const QString& title = {}, int width = 64);
+  TColumn& AddColumn(const QString& fieldName, const QString& title = {}, int width = 0);
   void ClearColumns();
   // Applies changed Columns (field names, titles, widths, visibility).
   void ColumnsChanged();

@@ -21,7 +21,7 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& args, QString* 
                                     QStringLiteral("Clave (también VELMOR_PASSWORD)."),
                                     QStringLiteral("password"));
   const QCommandLineOption condition(QStringLiteral("condition"),
-                                     QStringLiteral("Condición de registros para el módulo."),
+                                     QStringLiteral("Condición de registros para el módulo (argumento 8), entre comillas dobles si lleva espacios, por ejemplo '\"AND COD_EMPL = 1234\"'."),
                                      QStringLiteral("text"));
   const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                       QStringLiteral("Guarda la ventana en un PNG y termina."),
