@@ -97,6 +97,11 @@ QString Resolver::applyRow(QSqlDatabase& c, const remote::DeltaRow& row, const Q
   for (const QVariant& v : values) q.addBindValue(v);
   if (!q.exec()) return m_db.errorText(q.lastError());
   if (row.kind != ChangeKind::Insert && q.numRowsAffected() == 0) return kChangedByOther;
+  // A statement without the table's key may match several rows alike: the
+  // change is for one record, so it is undone (the caller rolls back).
+  if (row.kind != ChangeKind::Insert && q.numRowsAffected() > 1)
+    return QStringLiteral("El registro no se puede ubicar de forma única en %1: la consulta no trae su llave.")
+        .arg(m_table.name);
   return QString();
 }
 
@@ -105,7 +110,13 @@ ApplyResult Resolver::apply(const remote::Delta& delta, int maxErrors) {
   QVector<Col> cols;
   for (int i = 0; i < delta.fields.size(); ++i)
     if (const CatalogColumn* col = m_table.column(delta.fields[i].name)) cols.push_back({i, col});
-  if (cols.isEmpty() || delta.rows.isEmpty()) return result;
+  if (delta.rows.isEmpty()) return result;
+  if (cols.isEmpty()) {  // nothing of the change can be written: every row is refused
+    for (int i = 0; i < delta.rows.size(); ++i)
+      result.errors.push_back({i, QStringLiteral("Ningún campo del cambio pertenece a la tabla %1.").arg(m_table.name), {}});
+    result.errorCount = delta.rows.size();
+    return result;
+  }
 
   QSqlDatabase c = m_db.connection();
   if (!c.transaction()) throw RemoteError(m_db.errorText(c.lastError()));

@@ -345,29 +345,25 @@ class ServerCorePrivate {
     const CatalogTable* upd = catalog.table(*pd->table ? QString::fromLatin1(pd->table) : st.targetTable);
     if (!pd->writable) upd = nullptr;
     remote::DataPacket packet = ValueReader::read(q, catalog, st, upd, db.engine());
-    protectMailboxPasswords(packet, s, st, values);
+    protectMailboxPasswords(packet, s);
     return packet;
   }
 
-  // A mailbox password goes only to its owner: a one-row answer to a query
-  // whose parameter names the session's own user.
-  void protectMailboxPasswords(remote::DataPacket& p, const Session& s, const SqlStatement&,
-                               const QVariantList& values) {
+  // A mailbox password goes only to its owner: a cell is decrypted only when
+  // it holds the very text stored for the session's user (each encryption is
+  // unique), whatever the statement claims; every other cell goes back null.
+  void protectMailboxPasswords(remote::DataPacket& p, const Session& s) {
     int col = -1;
     for (int i = 0; i < p.fields.size(); ++i)
       if (p.fields[i].name.toUpper() == QLatin1String("PAS_MBOX")) col = i;
     if (col < 0) return;
-    int userCol = -1;
-    for (int i = 0; i < p.fields.size(); ++i)
-      if (p.fields[i].name.toUpper() == QLatin1String("COD_USUA")) userCol = i;
-    bool ownerByParam = false;
-    for (const QVariant& v : values)
-      if (v.toString().trimmed().compare(s.user, Qt::CaseInsensitive) == 0) ownerByParam = true;
+    QString own;
+    QSqlDatabase c = db.connection();
+    QSqlQuery q = db.exec(c, QStringLiteral("SELECT PAS_MBOX FROM GN_USUAR WHERE COD_USUA = ?"), {s.user});
+    if (q.next() && !q.value(0).isNull()) own = q.value(0).toString().trimmed();
     for (remote::Row& r : p.rows) {
-      const bool own = userCol >= 0 ? r[userCol].toString().trimmed().compare(s.user, Qt::CaseInsensitive) == 0
-                                    : (ownerByParam && p.rows.size() == 1);
-      // Stored encrypted; only its owner gets it back, in the clear.
-      r[col] = own && !r[col].isNull() ? QVariant(crypto::decryptSecret(r[col].toString())) : QVariant();
+      const bool mine = !own.isEmpty() && !r[col].isNull() && r[col].toString().trimmed() == own;
+      r[col] = mine ? QVariant(crypto::decryptSecret(own)) : QVariant();
     }
   }
 

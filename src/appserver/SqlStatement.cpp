@@ -130,6 +130,9 @@ SqlStatement SqlStatement::parse(const QString& text) {
       if (depth == 0 && t.text == QLatin1String("ORDER")) orderAt = i;
       if (st.kind == Select && depth == 0 && t.text == QLatin1String("INTO"))
         refuse(QStringLiteral("No se acepta SELECT ... INTO: crea o escribe tablas."));
+    } else if (t.kind == Token::QuotedName) {
+      // A quoted name is the same table or column to the engine: the checks see it too.
+      st.words << QString(t.text).remove(QLatin1Char('"')).toUpper();
     } else if (t.kind == Token::Param) {
       st.paramNames << t.text;
     }

@@ -184,6 +184,8 @@ TEST_P(CoreTest, ProvidersRefuseWhatTheyDoNotServe) {
       {"DtsPTemporal", "PRAGMA table_info(NM_DALVO)", "PRAGMA"},
       {"DtsPTemporal", "SELECT * FROM GN_SESIO", "GN_SESIO"},
       {"DtsPTemporal", "SELECT * FROM GN_PERMI", "GN_PERMI"},
+      {"DtsPTemporal", "SELECT * FROM \"gn_sesio\"", "GN_SESIO"},
+      {"DtsPTemporal", "SELECT \"pas_usua\" AS X FROM GN_USUAR", "PAS_USUA"},
       {"DtsPNmDalvo", "SELECT * FROM GN_USUAR", "NM_DALVO"},
       {"DtsPNmDalvo", "DELETE FROM NM_DALVO", "NM_DALVO"},
       {"DtsPExpExcel", "DELETE FROM NM_DALVO", "solo atiende consultas SELECT"},
@@ -291,6 +293,30 @@ TEST_P(CoreTest, AFailingChangeRollsBackTheWholeDelta) {
 
   // maxErrors 0 stops at the first failure.
   r = c->applyUpdates(QStringLiteral("DtsPNmDalvo"), QString(), d, 0);
+  EXPECT_EQ(r.errorCount, 1);
+}
+
+TEST_P(CoreTest, AChangeThatCannotBeLocatedAloneWritesNothing) {
+  auto c = loggedIn(QStringLiteral("ADMIN"));
+  // Without the key, one deletion would match every row of the same amount.
+  auto p = c->open(QStringLiteral("DtsPNmDalvo"), QStringLiteral("SELECT SAL_DIGN FROM NM_DALVO WHERE COD_EMPR = 1"), {});
+  ASSERT_GT(p.rows.size(), 1);
+  const QString same = QStringLiteral("COD_EMPR = 1 AND SAL_DIGN = ") + p.rows[0][0].toString();
+  const int before = count(*c, same);
+  ASSERT_GT(before, 1);
+  remote::Delta d = deltaOf(p);
+  remote::DeltaRow del;
+  del.kind = ChangeKind::Delete;
+  del.original = p.rows[0];
+  d.rows = {del};
+  auto r = c->applyUpdates(QStringLiteral("DtsPNmDalvo"), QString(), d, -1);
+  ASSERT_EQ(r.errorCount, 1);
+  EXPECT_TRUE(r.errors[0].message.contains(QStringLiteral("no trae su llave"))) << r.errors[0].message.toStdString();
+  EXPECT_EQ(count(*c, same), before);
+
+  // A change none of whose fields belongs to the table is refused, not dropped.
+  d.fields = {remote::FieldDef{QStringLiteral("NO_EXISTE"), remote::FieldType::String, 10}};
+  r = c->applyUpdates(QStringLiteral("DtsPNmDalvo"), QString(), d, -1);
   EXPECT_EQ(r.errorCount, 1);
 }
 
@@ -406,6 +432,15 @@ TEST_P(CoreTest, MailboxPasswordGoesOnlyToItsOwner) {
   ASSERT_EQ(other.rows.size(), 1);
   EXPECT_TRUE(other.rows[0][2].isNull());
   EXPECT_EQ(other.rows[0][1].toString(), QStringLiteral("admin@velmor.test"));
+  // Claiming the row is one's own, by a column or a parameter, does not open another user's.
+  for (const QString& forged :
+       {QStringLiteral("SELECT PAS_MBOX, 'DIGITA' AS COD_USUA FROM GN_USUAR WHERE COD_USUA = 'ADMIN'"),
+        QStringLiteral("SELECT PAS_MBOX FROM GN_USUAR WHERE COD_USUA = 'ADMIN' AND UPPER(:P_COD_USUA) IS NOT NULL")}) {
+    auto p = c->open(QStringLiteral("DtsPTemporal"), forged,
+                     {{QStringLiteral("P_COD_USUA"), remote::FieldType::String, QStringLiteral("DIGITA")}});
+    ASSERT_EQ(p.rows.size(), 1) << forged.toStdString();
+    EXPECT_TRUE(p.rows[0][0].isNull()) << forged.toStdString();
+  }
 
   // Stored encrypted, and never given out through a group statement.
   QVariantList raw{QVariantList{QStringLiteral("SELECT * FROM GN_USUAR")}, QVariant(), QString()};
