@@ -22,6 +22,9 @@ SessionRights SessionRights::parse(const QString& text) {
   } else if (s.type == 'A') {
     s.r[3] = s.r[4] = true;
   }
+  // Without the browse right there is no modifying and no printing either,
+  // as the client shows it.
+  if (!s.r[3]) s.r[0] = s.r[4] = false;
   return s;
 }
 

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <algorithm>
 #include <optional>
 
 static void initAppserverResources() { Q_INIT_RESOURCE(appserver); }
@@ -65,7 +66,12 @@ const ProviderDef* findProvider(const QString& name) {
 QString commaText(const QStringList& items) {
   QStringList out;
   for (const QString& it : items) {
-    if (it.contains(' ') || it.contains(',') || it.contains('"'))
+    // Quoted like the client's comma-text reader expects: empty items and
+    // items holding a blank, a control character, a comma or a quote.
+    const bool quote = it.isEmpty() || std::any_of(it.begin(), it.end(), [](QChar ch) {
+      return ch <= QLatin1Char(' ') || ch == QLatin1Char(',') || ch == QLatin1Char('"');
+    });
+    if (quote)
       out << '"' + QString(it).replace('"', QStringLiteral("\"\"")) + '"';
     else
       out << it;
@@ -202,6 +208,10 @@ class ServerCorePrivate {
     while (e.next()) { codes << QString::number(e.value(0).toInt()); names << str(e.value(1)); }
     int company = requestedCompany > 0 ? requestedCompany : defaultCompany;
     if (company <= 0 && !codes.isEmpty()) company = codes.first().toInt();
+    // A company the user is not given is never the session's: the default
+    // one, else the first the user has.
+    if (!codes.isEmpty() && !codes.contains(QString::number(company)))
+      company = codes.contains(QString::number(defaultCompany)) ? defaultCompany : codes.first().toInt();
 
     // Rights for the program: the company's own row, else the row for every company (0).
     QString type, letters;

@@ -105,6 +105,13 @@ TEST_P(CoreTest, LoginAnswersEachCase) {
   EXPECT_EQ(r[11].toString(), QStringLiteral("1CSSSSSSSSS"));
   EXPECT_EQ(r[13].toString(), QStringLiteral("dd/MM/yyyy"));
   EXPECT_EQ(r[14].toInt(), 1);
+
+  // A company the user is not given falls back to the user's default one.
+  auto other = srv->connect();
+  ASSERT_EQ(test::ServerFixture::login(*other, QStringLiteral("ADMIN"), QStringLiteral("VNmDalvo"), &r, nullptr,
+                                       appserver::demoPassword(), 99),
+            0);
+  EXPECT_EQ(r[11].toString(), QStringLiteral("1CSSSSSSSSS"));
 }
 
 TEST_P(CoreTest, CallsNeedALiveSession) {

@@ -68,6 +68,7 @@ TEST(SessionRights, TypesTakeTheirLetters) {
       {"15CSNNSSNNNN", "15", "SNNSSNNNN"},
       {"15ASNNSSNNNN", "15", "NNNSSNNNN"},
       {"1DNNNNNSNSN", "1", "SSSSSSNSN"},
+      {"15CSSSNSSSSS", "15", "NSSNNSSSS"},  // no browsing: no modifying, no printing
       {"1CSSS", "1", "NNNNNNNNN"},   // incomplete: nothing
       {"1XSSSSSSSSS", "1", "NNNNNNNNN"},
       {"", "", "NNNNNNNNN"},

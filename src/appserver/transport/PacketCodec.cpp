@@ -263,10 +263,14 @@ remote::Row WireReader::row() {
 }
 
 QVariantList WireReader::list() {
+  // Deeper nesting than any call uses is a damaged or hostile message; it
+  // must not run the reader out of stack.
+  if (++m_depth > 64) fail();
   const size_t n = count(1);
   QVariantList l;
   l.reserve(qsizetype(n));
   for (size_t i = 0; i < n; ++i) l.append(value());
+  --m_depth;
   return l;
 }
 

@@ -76,6 +76,7 @@ class WireReader {
   const char* m_p;
   const char* m_end;
   DateTimeCache* m_cache;
+  int m_depth = 0;  // lists inside lists; a message nests only a few levels
 };
 
 // Collects frames into chunks of about chunkSize bytes (never above
