@@ -337,6 +337,9 @@ void TfrmFormaMaestro::buildToolbar() {
     bar->addWidget(b);
   DBQbe1 = new TVSDBQbe(PnlMenu);
   DBQbe1->setObjectName(QStringLiteral("DBQbe1"));
+  // The form owns the button even when a host embeds it: saved queries go
+  // under the form's class name, where the filter drop-down looks for them.
+  DBQbe1->setOwner(this);
   DBQbe1->setToolTip(QStringLiteral("Query By Example"));
   bar->addWidget(DBQbe1);
   NotasVelmor = new NotesButtonStandIn(PnlMenu);
@@ -1448,10 +1451,11 @@ bool TfrmFormaMaestro::eventFilter(QObject* watched, QEvent* event) {
       bool inGrid = false;
       for (auto* w = qobject_cast<QWidget*>(watched); w && w != this && !inGrid; w = w->parentWidget())
         inGrid = qobject_cast<QTableView*>(w) != nullptr;
-      if (inGrid) {
-        break;
-      } else if (!inGrid && isInsideForm(watched) && qobject_cast<QWidget*>(watched) &&
-                 (ev->key() == Qt::Key_Tab || ev->key() == Qt::Key_Backtab)) {
+      if (inGrid) break;
+      // Only the form's own controls: a dialog it owns moves its own focus.
+      auto* target = qobject_cast<QWidget*>(watched);
+      if (target && isInsideForm(target) && target->window() == window() &&
+          (ev->key() == Qt::Key_Tab || ev->key() == Qt::Key_Backtab)) {
         const bool back = ev->key() == Qt::Key_Backtab || (ev->modifiers() & Qt::ShiftModifier);
         focusNextPrevChild(!back);
         return true;

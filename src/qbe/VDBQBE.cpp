@@ -3,6 +3,7 @@
 #include "controls/Glyphs.h"
 #include "platform/db/DbErrors.h"
 #include "platform/db/TClientDataSet.h"
+#include "platform/ui/DBControlErrors.h"
 
 #include <stdexcept>
 
@@ -20,7 +21,9 @@ TVSDBQbe::TVSDBQbe(QWidget* parent) : QToolButton(parent) {
   setAutoRaise(true);
   Glyphs::assign(this, QStringLiteral("QBE"), 2);
   setToolTip(QStringLiteral("Query By Example"));
-  connect(this, &QToolButton::clicked, this, [this] { Click(); });
+  // A press never lets an error out into the event loop: a rejected
+  // criterion goes to the application's error display.
+  connect(this, &QToolButton::clicked, this, [this] { DBGuard([this] { Click(); }); });
 }
 
 TVSDBQbe::~TVSDBQbe() = default;

@@ -3,6 +3,7 @@
 // rows it brings back (plain, contract / employee joins, employee-code
 // subquery), the parameter hook, and a statement the server rejects.
 #include "qbe/VDBQBE.h"
+#include "platform/ui/DBControlErrors.h"
 
 #include "common/ServerFixture.h"
 #include "data/USClientDataSet.h"
@@ -271,6 +272,15 @@ TEST_P(QbeButtonTest, RejectedStatementGivesTheSearchCriterion) {
   qbe_.Vquery(QStringLiteral(" AND 1=0"));
   EXPECT_TRUE(ds_.Active());
   EXPECT_EQ(ds_.CommandText(), "SELECT * FROM NM_DALVO WHERE COD_EMPR = 1 AND 1=0\r\n");
+
+  // Pressed, the button hands the same error to the error display instead
+  // of letting it out into the event loop.
+  QString shown;
+  const DBExceptionHandler previous =
+      setDBExceptionHandler([&](const std::exception& e) { shown = QString::fromUtf8(e.what()); });
+  EXPECT_NO_THROW(qbe_.click());
+  setDBExceptionHandler(previous);
+  EXPECT_TRUE(shown.contains(QStringLiteral("Criterio de Busqueda :"))) << shown.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, QbeButtonTest, ::testing::Values("sqlite", "postgresql"),

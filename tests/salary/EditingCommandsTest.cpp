@@ -17,6 +17,7 @@
 #include "qbe/VDBQBE.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QClipboard>
 #include <QFile>
 #include <QKeyEvent>
@@ -202,6 +203,15 @@ TEST_F(SalaryFormTest, SessionDateFormatReachesTheQueryButtonsOfOtherWindows) {
   EXPECT_EQ(qbe->FormatoFecha(), "dd/MM/yyyy");
 }
 
+TEST_F(SalaryFormTest, EmbeddedFormStillOwnsItsQueryButton) {
+  start();
+  QWidget host;  // as the host shell embeds it
+  form->setParent(&host, Qt::Widget);
+  ASSERT_NE(form->DBQbe1->Owner(), nullptr);
+  EXPECT_STREQ(form->DBQbe1->Owner()->metaObject()->className(), "TFrmNmDalvo");
+  form->setParent(nullptr);
+}
+
 TEST_F(SalaryFormTest, FirstQueryPressGivesAnAuditorTheAuditColumns) {
   struct Case { QString user, permisos; int added; };
   for (const Case& c : {Case{"AUDITOR", "1ANNNNNNNNN", 3}, Case{"ADMIN", "1CSSSSSSSSS", 0}}) {
@@ -258,6 +268,22 @@ TEST_F(SalaryFormTest, TabMovesBetweenControlsOutsideGridsOnly) {
   QApplication::sendEvent(cells, &inGrid);
   EXPECT_EQ(QApplication::focusWidget(), cells);
   EXPECT_EQ(cells->currentColumn(), 1);
+
+  // A dialog the form owns is a window of its own: its Tab is its own business.
+  QDialog dialog(form.get());
+  auto* one = new QLineEdit(&dialog);
+  auto* two = new QLineEdit(&dialog);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(one);
+  layout->addWidget(two);
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  one->setFocus();
+  QApplication::processEvents();
+  QKeyEvent inDialog(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, "\t");
+  QApplication::sendEvent(one, &inDialog);
+  EXPECT_EQ(QApplication::focusWidget(), two);
+  dialog.hide();
   form->hide();
 }
 
