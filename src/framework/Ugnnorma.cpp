@@ -689,14 +689,19 @@ void TfrmFormaMaestro::parseSession() {
   // The module's server classes, as an installation registers them.
   ClassRegistry::registerClass(QUuid::fromString(gStServerGUID), gStServerName);
   ClassRegistry::registerClass(QUuid::fromString(gStServerGUIDNet), gStServerNameNet);
-  DCOMCnction->setComputerName(gStServidor);
-  DCOMCnction->setServerGUID(gStServerGUID);
-  DCOMCnction->setServerName(gStServerName);
-  DCOMCnction->setServerGUIDNet(QString());
-  DCOMCnction->setPublicKeyToken(QString());
-  if (gStConexion != QLatin1String("DCOM")) {
-    // The bridge identity runs on this machine; the server host travels in
-    // Set_Appserver. The connector still needs it to reach the server.
+  if (gStConexion == QLatin1String("DCOM")) {
+    DCOMCnction->setComputerName(gStServidor);
+    DCOMCnction->setServerGUID(gStServerGUID);
+    DCOMCnction->setServerName(gStServerName);
+    DCOMCnction->setServerGUIDNet(QString());
+    DCOMCnction->setServerNameNet(QString());
+    DCOMCnction->setPublicKeyToken(QString());
+  } else {
+    // The bridge identity runs on this machine (an empty computer); the
+    // server host travels in Set_Appserver.
+    DCOMCnction->setComputerName(QString());
+    DCOMCnction->setServerGUID(gStServerGUIDNet);
+    DCOMCnction->setServerName(gStServerNameNet);
     DCOMCnction->setServerGUIDNet(gStServerGUIDNet);
     DCOMCnction->setServerNameNet(gStServerNameNet);
     DCOMCnction->setPublicKeyToken(gStPublicKeyToken);

@@ -355,4 +355,16 @@ TEST_F(SalaryFormTest, ConnectionCarriesTheModulesServerIdentity) {
   start();
   EXPECT_EQ(form->DCOMCnction->ServerName(), "VNmDalvo.VNmDalvoDmr");
   EXPECT_EQ(QUuid::fromString(form->DCOMCnction->ServerGUID()), QUuid::fromString(gStServerGUID));
+  EXPECT_EQ(form->DCOMCnction->ServerNameNet(), "");
+}
+
+TEST_F(SalaryFormTest, OtherConnectionsTakeTheBridgeIdentityOnThisMachine) {
+  gStServerGUIDNet = QString::fromUtf16(module::identity::kServerGUIDNet);
+  gStServerNameNet = "VNmDalvoBD.VNmDalvo";
+  start();  // a connection type other than "DCOM"
+  EXPECT_EQ(form->DCOMCnction->ComputerName(), "");
+  EXPECT_EQ(form->DCOMCnction->ServerName(), "VNmDalvoBD.VNmDalvo");
+  EXPECT_EQ(form->DCOMCnction->ServerNameNet(), "VNmDalvoBD.VNmDalvo");
+  EXPECT_EQ(QUuid::fromString(form->DCOMCnction->ServerGUID()), QUuid::fromString(gStServerGUIDNet));
+  EXPECT_TRUE(form->DCOMCnction->connectionErrorText("x").contains("ComputerName: LocalMachine"));
 }
