@@ -708,6 +708,11 @@ void TfrmFormaMaestro::parseSession() {
   }
 }
 
+int TfrmFormaMaestro::ExecRemoteFunction(const QString& FunctionName, const QVariant& pDataIn,
+                                         QVariant& pDataOut, QString& pStError) {
+  return TFrmCliAncestro::ExecRemoteFunction(DCOMCnction, FunctionName, pDataIn, pDataOut, pStError);
+}
+
 void TfrmFormaMaestro::wireEvents() {
   m_exceptionDisplayInstalled = true;
   // Errors raised inside the data-aware controls go to the same display.

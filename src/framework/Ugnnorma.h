@@ -66,6 +66,10 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   // The start-up sequence. Errors are shown (through AppException once it
   // is installed, else the default error box) and end the start-up early.
   virtual void FormCreate();
+  // The generic remote call over the form's own connection DCOMCnction.
+  using TFrmCliAncestro::ExecRemoteFunction;
+  int ExecRemoteFunction(const QString& FunctionName, const QVariant& pDataIn, QVariant& pDataOut,
+                         QString& pStError);
   // Status-panel hints of buttons.
   void ObjectMouseEnter(QObject* sender);
   void ObjectMouseLeave(QObject* sender);

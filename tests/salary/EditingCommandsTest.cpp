@@ -368,3 +368,14 @@ TEST_F(SalaryFormTest, OtherConnectionsTakeTheBridgeIdentityOnThisMachine) {
   EXPECT_EQ(QUuid::fromString(form->DCOMCnction->ServerGUID()), QUuid::fromString(gStServerGUIDNet));
   EXPECT_TRUE(form->DCOMCnction->connectionErrorText("x").contains("ComputerName: LocalMachine"));
 }
+
+TEST_F(SalaryFormTest, RemoteFunctionsGoOverTheFormsConnection) {
+  start();
+  QVariant out;
+  QString error = "previous";
+  EXPECT_EQ(form->ExecRemoteFunction("ServerInfo", QVariant(), out, error), 0) << error.toStdString();
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(out.toList().value(0).toString(), "SQLITE");
+  EXPECT_EQ(form->ExecRemoteFunction("NoExiste", QVariant(), out, error), 1);
+  EXPECT_TRUE(error.contains("NoExiste")) << error.toStdString();
+}
