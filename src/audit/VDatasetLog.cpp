@@ -6,6 +6,7 @@
 
 #include "platform/WorkstationAddress.h"
 
+#include <QPointer>
 #include <QSysInfo>
 
 namespace {
@@ -52,12 +53,24 @@ void TVDatasetLog::setDataSet(TDataSet* dataSet) {
     FCds = std::move(q);
     m_family = Family::Query;
   }
+  // The watched dataset may outlive this component: once it is gone, each
+  // hook hands over to the handler it replaced.
+  QPointer<TVDatasetLog> self(this);
   FDatasetBeforeDelete = dataSet->BeforeDelete;
-  dataSet->BeforeDelete = [this](TDataSet* ds) { hookBeforeDelete(ds); };
+  dataSet->BeforeDelete = [self, before = FDatasetBeforeDelete](TDataSet* ds) {
+    if (self) self->hookBeforeDelete(ds);
+    else if (before) before(ds);
+  };
   FDatasetBeforeEdit = dataSet->BeforeEdit;
-  dataSet->BeforeEdit = [this](TDataSet* ds) { hookBeforeEdit(ds); };
+  dataSet->BeforeEdit = [self, before = FDatasetBeforeEdit](TDataSet* ds) {
+    if (self) self->hookBeforeEdit(ds);
+    else if (before) before(ds);
+  };
   FDatasetBeforePost = dataSet->BeforePost;
-  dataSet->BeforePost = [this](TDataSet* ds) { hookBeforePost(ds); };
+  dataSet->BeforePost = [self, before = FDatasetBeforePost](TDataSet* ds) {
+    if (self) self->hookBeforePost(ds);
+    else if (before) before(ds);
+  };
 }
 
 void TVDatasetLog::prepare(Change change) {

@@ -109,8 +109,11 @@ bool esTablaUnica(const QString& commandText) {
   const int from = findKeyword(t, QStringLiteral("FROM"));
   if (from < 0) return true;
   const int where = findKeyword(t, QStringLiteral("WHERE"), from);
+  // Without a WHERE the FROM part ends at ORDER BY: its column list is no second table.
+  const int order = where >= 0 ? -1 : findKeyword(t, QStringLiteral("ORDER"), from);
   const int start = from + 4;
-  return !t.mid(start, (where >= 0 ? where : t.size()) - start).contains(u',');
+  const int end = where >= 0 ? where : (order >= 0 ? order : t.size());
+  return !t.mid(start, end - start).contains(u',');
 }
 
 QStringList generarSqlBorrado(const QString& commandText) {

@@ -3,14 +3,18 @@
 #include "framework/GroupStatements.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/db/TDataSet.h"
+#include "platform/db/DbErrors.h"
+#include "platform/ui/DBControlErrors.h"
 #include "platform/ui/Ui.h"
 
 #include <QDate>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -42,7 +46,7 @@ TFrmGnUpdate::TFrmGnUpdate(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FrmGnUpdate"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
-  resize(602, 220);
+  setFixedSize(602, 220);
 
   StrngGrdUpdate = new QTableWidget(0, 4, this);
   StrngGrdUpdate->setObjectName(QStringLiteral("StrngGrdUpdate"));
@@ -83,6 +87,8 @@ TFrmGnUpdate::TFrmGnUpdate(QWidget* parent) : QDialog(parent) {
 void TFrmGnUpdate::showEvent(QShowEvent* e) {
   setWindowTitle(QStringLiteral("Velmor ") + QString::number(QDate::currentDate().year()) +
                  QStringLiteral(" - Actualización en Grupo."));
+  if (const QScreen* screen = QGuiApplication::primaryScreen())  // centred on the screen
+    move(screen->availableGeometry().center() - rect().center());
   QDialog::showEvent(e);
 }
 
@@ -105,13 +111,11 @@ void TFrmGnUpdate::fillGrid(const TListaCampos& campos) {
     const QString texts[] = {c.lStDescCampo, c.lStNombCampo, c.lStTipoCampo, c.lStValoCampo};
     for (int col = 0; col < 4; ++col) {
       auto* item = new QTableWidgetItem(texts[col]);
-      // Only VALOR is edited; CAMPO and TIPO cannot even be selected.
+      // Only VALOR is edited; the other columns cannot even be selected.
       if (col == ColValor)
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
-      else if (col == ColDesc)
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
       else
-        item->setFlags(Qt::ItemIsEnabled);
+        item->setFlags(Qt::ItemIsEnabled);  // DESCRIPCION is the fixed first column
       StrngGrdUpdate->setItem(r, col, item);
     }
   }
@@ -119,6 +123,7 @@ void TFrmGnUpdate::fillGrid(const TListaCampos& campos) {
 
 void TFrmGnUpdate::EdtCamposChange() {
   const QString text = EdtCampos->text();
+  if (text.isEmpty()) return;  // an empty search finds nothing
   for (int r = 0; r < StrngGrdUpdate->rowCount(); ++r) {
     if (StrngGrdUpdate->item(r, ColDesc)->text().contains(text, Qt::CaseInsensitive)) {
       StrngGrdUpdate->scrollToItem(StrngGrdUpdate->item(r, ColDesc), QAbstractItemView::PositionAtTop);
@@ -143,9 +148,8 @@ void TFrmGnUpdate::SpeedButton1Click() {
   EdtCampos->setFocus();
   StrngGrdUpdate->setCurrentItem(nullptr);
   const QString changes = changeList();
-  if (changes.isEmpty()) {
-    platform::ui().messageBox(QStringLiteral("No Existen Modificaciones Para Actualizar!!!"), m_titulo,
-                              platform::MsgIcon::Warning, platform::MsgButtons::OK);
+  if (changes.isEmpty()) {  // an error for the application's error display; the dialog stays open
+    DBGuard([] { throw Exception(QStringLiteral("No Existen Modificaciones Para Actualizar!!!")); });
     return;
   }
   FCAmposBloqueo = changes;

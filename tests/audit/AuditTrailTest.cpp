@@ -155,3 +155,17 @@ TEST_F(AuditTrail, MissingTableOrUserCancelsTheChange) {
   }
   EXPECT_TRUE(logRows().rows.isEmpty());
 }
+
+TEST_F(AuditTrail, DatasetOutlivingItsAuditComponentKeepsItsOwnHandler) {
+  int formHandlerCalls = 0;
+  qry.BeforePost = [&](TDataSet*) { ++formHandlerCalls; };
+  {
+    TVDatasetLog shortLived;
+    shortLived.setDataSet(&qry);
+    shortLived.setUsuario("ADMIN");
+  }
+  qry.Edit();
+  qry.FieldByName("DIA_TRAB")->setAsInteger(qry.FieldByName("DIA_TRAB")->AsInteger() + 1);
+  qry.Post();
+  EXPECT_EQ(formHandlerCalls, 1);
+}

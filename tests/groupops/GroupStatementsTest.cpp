@@ -58,6 +58,7 @@ TEST(GroupStatements, RefusesSeveralTablesAndMissingCompany) {
   EXPECT_FALSE(esTablaUnica(q("SELECT A.* FROM NM_DALVO A, NM_CONTR B WHERE A.COD_EMPR = 1")));
   EXPECT_FALSE(esTablaUnica(q("SELECT * FROM NM_DALVO A LEFT JOIN NM_CONTR B ON 1=1")));
   EXPECT_TRUE(esTablaUnica(q("SELECT * FROM NM_DALVO WHERE NRO_CONT IN ('1,2')")));
+  EXPECT_TRUE(esTablaUnica(q("SELECT * FROM NM_DALVO ORDER BY COD_EMPR, COD_EMPL")));
 }
 
 TEST(GroupUpdate, BuildsStatementWithAuditParameters) {

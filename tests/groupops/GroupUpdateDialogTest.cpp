@@ -75,7 +75,7 @@ TEST(GroupUpdateDialog, SiWithoutValuesKeepsDialogOpenThenBuildsStatement) {
   ASSERT_TRUE(dlg.FboGn_EstructurarUpdate(lista, {}, ds.get(), sql, "ADMIN", false));
   ASSERT_EQ(sui.messages.size(), 1u);
   EXPECT_EQ(sui.messages[0].text, "No Existen Modificaciones Para Actualizar!!!");
-  EXPECT_EQ(sui.messages[0].caption, "Maestro Salario Digno");
+  EXPECT_EQ(sui.messages[0].caption, "Error");  // raised: the error display, here the plain one
   EXPECT_EQ(sql, "Update NM_DALVO set  PAG_ANIO = 2024,  TIP_LIQU = 'R', ACT_USUA = :PST_COD_USUA, "
                  "ACT_HORA = :PDT_ACT_HORA, ACT_ESTA = :PST_ACT_ESTA WHERE COD_EMPR = 1");
 }
@@ -90,6 +90,8 @@ TEST(GroupUpdateDialog, ChangeListAndNoAndQuickSearch) {
   sui.queueModal([](QDialog& d) {
     d.findChild<QLineEdit*>("EdtCampos")->setText("pago");
     auto* grid = d.findChild<QTableWidget*>("StrngGrdUpdate");
+    EXPECT_EQ(grid->item(grid->currentRow(), 1)->text(), "PAG_ANIO");
+    d.findChild<QLineEdit*>("EdtCampos")->setText("");  // clearing the search moves nothing
     EXPECT_EQ(grid->item(grid->currentRow(), 1)->text(), "PAG_ANIO");
     setValue(d, "PAG_ANIO", " 2024 ");
     setValue(d, "NRO_CONT", "X1");
