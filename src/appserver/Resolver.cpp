@@ -142,7 +142,9 @@ ApplyResult Resolver::apply(const remote::Delta& delta, int maxErrors) {
     c.rollback();
     throw;
   }
-  if (result.errorCount > 0) c.rollback();
+  // Too many failures undo everything; otherwise the changes that went
+  // through are kept (each failing one was undone at its savepoint).
+  if (maxErrors >= 0 && result.errorCount > maxErrors) c.rollback();
   else if (!c.commit()) {
     const QString why = m_db.errorText(c.lastError());
     c.rollback();

@@ -2,8 +2,9 @@
 // Applies a client's change log to one table in one transaction: rows are
 // located by the table's primary key, and modifications and deletions also
 // compare the original values, so a concurrent change is reported (with the
-// server's current values) instead of overwritten. All or nothing: when any
-// change fails the whole delta is rolled back and every failure reported.
+// server's current values) instead of overwritten. A failing change is
+// undone on its own and reported; the others are committed, unless there are
+// more than maxErrors failures (maxErrors -1: no limit), which undoes all.
 #include "appserver/Database.h"
 #include "appserver/SchemaCatalog.h"
 

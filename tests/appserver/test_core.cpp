@@ -280,7 +280,7 @@ TEST_P(CoreTest, ConcurrentChangeIsReportedNotOverwritten) {
   EXPECT_EQ(firstRows(*a, 2, 1).rows.size(), 1);
 }
 
-TEST_P(CoreTest, AFailingChangeRollsBackTheWholeDelta) {
+TEST_P(CoreTest, FailingChangesAreLeftOutAndTheOthersKept) {
   auto c = loggedIn(QStringLiteral("ADMIN"));
   auto p = firstRows(*c, 1, 3);
   ASSERT_EQ(p.rows.size(), 3);
@@ -296,11 +296,14 @@ TEST_P(CoreTest, AFailingChangeRollsBackTheWholeDelta) {
   EXPECT_EQ(r.errors[0].rowIndex, 1);
   EXPECT_EQ(r.errors[1].rowIndex, 2);
   EXPECT_FALSE(r.errors[0].message.isEmpty());
-  EXPECT_EQ(firstRows(*c, 1, 1).rows[0][dia], p.rows[0][dia]);  // first change not kept
+  EXPECT_EQ(firstRows(*c, 1, 1).rows[0][dia].toInt(), 7);  // the good change is kept
 
-  // maxErrors 0 stops at the first failure.
+  // More failures than maxErrors stop the apply and keep nothing.
+  p = firstRows(*c, 1, 3);
+  d.rows = {modify(p.rows[0], dia, 8), dup, bad};
   r = c->applyUpdates(QStringLiteral("DtsPNmDalvo"), QString(), d, 0);
   EXPECT_EQ(r.errorCount, 1);
+  EXPECT_EQ(firstRows(*c, 1, 1).rows[0][dia].toInt(), 7);
 }
 
 TEST_P(CoreTest, AChangeThatCannotBeLocatedAloneWritesNothing) {

@@ -208,6 +208,32 @@ class Conflict : public WithServer {
   static inline int s_round = 0;
 };
 
+TEST_P(Conflict, ASkippedChangeDoesNotHoldBackLaterOnes) {
+  platform::ScriptedUi ui;
+  platform::UiScope scope(ui);
+  auto skip = [](QDialog& dlg) {
+    dlg.findChild<QRadioButton*>(QStringLiteral("RbSkip"))->setChecked(true);
+    return int(QDialog::Accepted);
+  };
+  ui.queueModal(skip);
+  second->Post();  // rejected and skipped: it stays pending
+  second->Cancel();
+  EXPECT_EQ(second->ChangeCount(), 1);
+
+  // The next record's change reaches the server although the skipped one is sent again.
+  ui.queueModal(skip);
+  second->First();
+  const QVariantList other = keyOf(*second);
+  ASSERT_NE(other, key);
+  second->Edit();
+  second->FieldByName(QStringLiteral("DIA_TRAB"))->setAsInteger(303);
+  second->Post();
+  EXPECT_EQ(serverValue(other, QStringLiteral("DIA_TRAB")).toInt(), 303);
+  EXPECT_EQ(serverValue(key, QStringLiteral("DIA_TRAB")).toInt(), firstValue);
+  if (second->State() != dsBrowse) second->Cancel();
+  EXPECT_EQ(second->ChangeCount(), 1);  // only the skipped change is left
+}
+
 TEST_P(Conflict, AlternativeHandlerRaisesTheServersMessage) {
   second->selectReconcileHandler(QStringLiteral("VelmorReconcileError"));
   try {

@@ -167,9 +167,16 @@ TEST_F(ClientDataSetTest, RejectedChangesGoThroughReconcile) {
   server.nextResult.errors = {{0, "Registro cambiado por otro usuario", {10.0, "C0", 1050.0}},
                               {2, "Violación de clave", {}}};
 
-  // Without a handler every change stays for the next try.
-  EXPECT_EQ(ds.ApplyUpdates(-1), 2);
+  // Beyond maxErrors the server committed nothing: every change stays.
+  EXPECT_EQ(ds.ApplyUpdates(1), 2);
   EXPECT_EQ(ds.ChangeCount(), 3);
+  // Within it the change the server did not report was kept and leaves the
+  // log; without a handler the rejected ones stay for the next try.
+  EXPECT_EQ(ds.ApplyUpdates(-1), 2);
+  EXPECT_EQ(ds.ChangeCount(), 2);
+  ds.setRecNo(2);
+  EXPECT_EQ(ds.UpdateStatus(), usUnmodified);
+  EXPECT_EQ(ds.FieldByName("SAL_DIGN")->AsFloat(), 2200);
 
   QStringList calls;
   ds.OnReconcileError = [&](TClientDataSet* d, EReconcileError& e, TUpdateKind kind,
@@ -178,20 +185,21 @@ TEST_F(ClientDataSetTest, RejectedChangesGoThroughReconcile) {
     EXPECT_EQ(kind, ukModify);
     action = calls.size() == 1 ? raRefresh : raCancel;
   };
+  server.nextResult.errors = {{0, "Registro cambiado por otro usuario", {10.0, "C0", 1050.0}},
+                              {1, "Violación de clave", {}}};
   EXPECT_EQ(ds.ApplyUpdates(-1), 2);
   EXPECT_EQ(calls, QStringList({"C0:Registro cambiado por otro usuario", "C2:Violación de clave"}));
-  // Refresh took the server's values, Cancel restored the original; the
-  // accepted change was not committed (all or nothing) and stays.
-  EXPECT_EQ(ds.ChangeCount(), 1);
+  // Refresh took the server's values, Cancel restored the original.
+  EXPECT_EQ(ds.ChangeCount(), 0);
   ds.First();
   EXPECT_EQ(ds.FieldByName("SAL_DIGN")->AsFloat(), 1050);
   ds.Next();
   EXPECT_EQ(ds.FieldByName("SAL_DIGN")->AsFloat(), 2200);
-  EXPECT_EQ(ds.UpdateStatus(), usModified);
   ds.Next();
   EXPECT_EQ(ds.FieldByName("SAL_DIGN")->AsFloat(), 3000);
 
   // raAbort stops at the first rejected change.
+  edit(2, 2300);
   edit(3, 3400);
   calls.clear();
   ds.OnReconcileError = [&](TClientDataSet*, EReconcileError& e, TUpdateKind, TReconcileAction& a) {

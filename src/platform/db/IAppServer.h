@@ -19,9 +19,10 @@ class IAppServer {
   virtual DataPacket open(const QString& provider, const QString& commandText,
                           const Params& params) = 0;
 
-  // Applies a change log in one transaction. maxErrors -1: no limit, every
-  // failing change is reported; otherwise the apply stops after more than
-  // maxErrors failures and nothing is committed when any change failed.
+  // Applies a change log in one transaction. Every failing change is
+  // reported and left out; the others are committed. maxErrors -1: no
+  // limit; otherwise more than maxErrors failures stop the apply and
+  // nothing at all is committed.
   virtual ApplyResult applyUpdates(const QString& provider, const QString& commandText,
                                    const Delta& delta, int maxErrors) = 0;
 

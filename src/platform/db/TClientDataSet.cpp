@@ -3,6 +3,7 @@
 #include "platform/db/DataPacketXml.h"
 
 #include <QFile>
+#include <QSet>
 #include <algorithm>
 
 using remote::ChangeKind;
@@ -302,8 +303,16 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
     MergeChangeLog();
     return 0;
   }
-  // The server committed nothing: every change stays unless the handler
-  // undoes it here.
+  // Within maxErrors the server kept every change it did not report: those
+  // leave the log. Beyond it nothing was committed and every change stays.
+  // A reported change stays unless the handler undoes it here.
+  if (maxErrors < 0 || errorCount <= maxErrors) {
+    QSet<qint64> failed;
+    for (const remote::ApplyError& err : result.errors)
+      if (err.rowIndex >= 0 && err.rowIndex < order.size()) failed.insert(order[err.rowIndex]);
+    for (qint64 id : order)
+      if (!failed.contains(id)) m_log.remove(id);
+  }
   bool touched = false;
   for (const remote::ApplyError& err : result.errors) {
     if (err.rowIndex < 0 || err.rowIndex >= order.size()) continue;
