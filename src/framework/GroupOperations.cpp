@@ -85,7 +85,11 @@ void GroupOperations::LogRegistro1Click() {
   // Each deletion takes the dataset's own path: the form's question, the
   // audit row and the immediate sending; the first refusal or error ends it.
   while (!ds->Eof() && !ds->IsEmpty()) {
+    const int before = ds->RecordCount();
     ds->Delete();
+    // A deletion the server refused stays pending, or is undone by the
+    // reconcile choice: either way the run ends there.
+    if (ds->ChangeCount() > 0 || ds->RecordCount() >= before) break;
     if (!progress.step(++done)) break;
   }
 }
@@ -126,6 +130,9 @@ void GroupOperations::LogRegistro2Click() {
       ds->Edit();
       for (const auto& [name, value] : pairs) ds->FieldByName(name)->setAsString(value);
       ds->Post();
+      // A post the server refused leaves the record pending or back in
+      // edit: the run ends there, the dataset stays open on that record.
+      if (ds->ChangeCount() > 0 || ds->State() != dsBrowse) return;
       ds->Next();
       if (!progress.step(++done)) break;
     }

@@ -5,7 +5,9 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
+#include <algorithm>
 
 using namespace test;
 
@@ -119,6 +121,46 @@ TEST_F(GroupOperationsTest, PerRecordModesGoThroughTheDatasetAndItsAudit) {
   form->guarded([&] { form->LogRegistro1Click(); });
   EXPECT_EQ(count(*srv, "COD_EMPR = 1 AND TIP_LIQU = 'n'"), 1);
   EXPECT_EQ(logRows(*srv, "D"), 2);
+  EXPECT_TRUE(qry()->Active());
+}
+
+TEST_F(GroupOperationsTest, PerRecordRunsStopAtTheFirstRecordTheServerRefuses) {
+  seedGroupRows(*srv);
+  start();
+  auto skip = [](QDialog& d) {
+    d.findChild<QRadioButton*>("RbSkip")->setChecked(true);
+    return int(QDialog::Accepted);
+  };
+  auto reconcileDialogs = [&] {
+    return std::count(ui.modals.begin(), ui.modals.end(), QStringLiteral("ReconcileErrorForm"));
+  };
+
+  // Update: another user changed record 2 meanwhile.
+  open(selection);
+  execSql(*srv, "UPDATE NM_DALVO SET DIA_TRAB = 1 WHERE COD_EMPR = 1 AND COD_EMPL = 880002");
+  ui.queueModal([](QDialog& d) {
+    setValue(d, "DIA_TRAB", "77");
+    return pressSi(d);
+  });
+  ui.queueAnswer(platform::mrOk);
+  ui.queueModal(skip);
+  form->guarded([&] { form->LogRegistro2Click(); });
+  EXPECT_EQ(reconcileDialogs(), 1);
+  EXPECT_EQ(count(*srv, "DIA_TRAB = 77"), 1);  // record 1 only; record 3 untouched
+  EXPECT_TRUE(qry()->Active());
+  EXPECT_EQ(qry()->FieldByName("COD_EMPL")->AsInteger(), 880002);
+  qry()->Cancel();
+
+  // Delete: the same refusal ends the run with the rest still there.
+  open(selection);
+  execSql(*srv, "UPDATE NM_DALVO SET DIA_TRAB = 2 WHERE COD_EMPR = 1 AND COD_EMPL = 880002");
+  ui.queueAnswer(platform::mrOk);  // the whole selection
+  ui.queueAnswer(platform::mrOk);  // record 1
+  ui.queueAnswer(platform::mrOk);  // record 2, refused by the server
+  ui.queueModal(skip);
+  form->guarded([&] { form->LogRegistro1Click(); });
+  EXPECT_EQ(reconcileDialogs(), 2);
+  EXPECT_EQ(count(*srv, "COD_EMPR = 1 AND TIP_LIQU = 'n'"), 2);
   EXPECT_TRUE(qry()->Active());
 }
 
