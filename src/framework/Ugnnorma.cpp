@@ -389,6 +389,9 @@ void TfrmFormaMaestro::buildToolbar() {
   VNvgdrFrm->setObjectName(QStringLiteral("VNvgdrFrm"));
   VNvgdrFrm->setDataSource(dtsFrm);
   dtsFrm->setSNavigator(VNvgdrFrm);
+  // The navigator sets its buttons again after each press; the form's rule
+  // for an empty dataset (no Edit) is applied after it, as after any change.
+  VNvgdrFrm->OnClick = [this](TNavigateBtn) { dtsFrmDataChange(dtsFrm, nullptr); };
   bar->addWidget(VNvgdrFrm);
   bar->addStretch(1);
   top->addWidget(PnlMenu, 1);
@@ -1361,6 +1364,8 @@ QVariant TfrmFormaMaestro::serverDateTime() {
 void TfrmFormaMaestro::SpbPegarClick() {
   TDataSet* ds = MainDataSet();
   if (!ds) return;  // a form without a main dataset has no record to copy
+  // Without the insert right pasting does not start, silently.
+  if (gStPermInsertar == QLatin1String("N")) return;
   if (ds->State() == dsEdit || ds->State() == dsInsert) ds->Cancel();
   ds->Insert();
   const RecordClipboard& clip = RecordClipboard::instance();

@@ -115,6 +115,13 @@ TEST_F(SalaryFormTest, EmptyResultDisablesEditAndShowsZero) {
   EXPECT_EQ(form->Panel4->text(), "0");
   EXPECT_FALSE(form->VNvgdrFrm->Button(nbEdit)->isEnabled());
   EXPECT_FALSE(form->dtsFrm->AutoEdit());
+
+  // Deleting the last record with the navigator leaves Edit disabled too.
+  openRows("AND COD_EMPL = 990002");
+  ui.queueAnswer(platform::mrOk);  // "Eliminar Registro ?"
+  form->VNvgdrFrm->BtnClick(nbDelete);
+  ASSERT_TRUE(qry()->IsEmpty());
+  EXPECT_FALSE(form->VNvgdrFrm->Button(nbEdit)->isEnabled());
 }
 
 TEST_F(SalaryFormTest, GridColoursAreWrittenOnCloseOnlyWithConsent) {

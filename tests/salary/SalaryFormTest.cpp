@@ -251,6 +251,10 @@ TEST_F(SalaryFormTest, DeniedRightsStopSilently) {
     form->guarded([&] { op(qry()); });
   EXPECT_EQ(qry()->State(), dsBrowse);
   EXPECT_EQ(qry()->RecordCount(), 1);
+  // Pasting a record on the read-only dataset of this user starts nothing either.
+  qry()->setReadOnly(true);
+  form->guarded([&] { form->SpbPegarClick(); });
+  EXPECT_EQ(qry()->State(), dsBrowse);
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_TRUE(ui.errorWindows.isEmpty());
 }
