@@ -1,5 +1,8 @@
 #include "framework/GroupStatements.h"
 
+#include "platform/db/FormatSettings.h"
+
+#include <QDateTime>
 #include <QRegularExpression>
 
 namespace groupsql {
@@ -121,6 +124,14 @@ QStringList generarSqlBorrado(const QString& commandText) {
   return {QStringLiteral(" DELETE "), q.table + u' ' + q.where};
 }
 
+bool isDateText(const QString& value) {
+  QDateTime parsed;
+  if (TryStrToDateTime(value, parsed)) return true;
+  for (const char* iso : {"yyyy-MM-dd", "yyyy-MM-dd HH:mm", "yyyy-MM-dd HH:mm:ss"})
+    if (QDateTime::fromString(value, QLatin1String(iso)).isValid()) return true;
+  return false;
+}
+
 bool isPlainNumber(const QString& value) {
   static const QRegularExpression re(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]+)?$"));
   return re.match(value).hasMatch();
@@ -132,6 +143,9 @@ QString buildSetPart(const QVector<UpdateItem>& items) {
     const QString v = it.value.trimmed();
     if (it.value.isEmpty()) continue;
     QString literal;
+    if (it.type == u"D" && !isDateText(v))
+      throw GroupSqlError(QStringLiteral("El valor \"%1\" del campo %2 no es una fecha válida.")
+                              .arg(v, it.name.trimmed()));
     if (it.type == u"S" || it.type == u"D") {
       literal = u'\'' + QString(v).replace(u'\'', QStringLiteral("''")) + u'\'';
     } else if (it.type == u"N") {

@@ -63,5 +63,8 @@ QVector<QPair<QString, QString>> splitChangeList(const QString& changes);
 // True when `value` is a plain SQL number: optional sign, figures, optional
 // decimal point and figures.
 bool isPlainNumber(const QString& value);
+// True when `value` is a date, optionally with a time, in the session's short
+// date format or in ISO form (yyyy-MM-dd).
+bool isDateText(const QString& value);
 
 } // namespace groupsql

@@ -34,15 +34,21 @@ std::optional<HostOptions> HostOptions::parse(const QStringList& args, QString* 
   const QCommandLineOption rows(QStringLiteral("demo-rows"),
                                 QStringLiteral("Filas de demostración de una base nueva."),
                                 QStringLiteral("n"));
-  p.addOptions({embedded, server, ca, user, password, condition, screenshot, module, database, rows});
-  const QCommandLineOption helpOption = p.addHelpOption();
+  const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                      QStringLiteral("Muestra esta ayuda."));
+  p.addOptions({embedded, server, ca, user, password, condition, screenshot, module, database, rows, helpOption});
 
   if (!p.parse(args)) {
     *error = p.errorText();
     return std::nullopt;
   }
   if (p.isSet(helpOption)) {
-    *help = p.helpText();
+    // The parser's own frame is in English and runs before the application
+    // has a name: the first line is written here.
+    QString text = p.helpText();
+    text = text.mid(text.indexOf(QLatin1Char('\n')) + 1);
+    text.replace(QStringLiteral("Options:"), QStringLiteral("Opciones:"));
+    *help = QStringLiteral("Uso: %1 [opciones]\n").arg(QFileInfo(args.value(0, QStringLiteral("velmor-host"))).fileName()) + text;
     return std::nullopt;
   }
   if (!p.positionalArguments().isEmpty()) {

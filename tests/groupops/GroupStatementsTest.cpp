@@ -83,6 +83,11 @@ TEST(GroupUpdate, RefusesValuesTheStatementCannotExpress) {
   for (const char* good : {"0", "-12", "+3.25", " 7 "})
     EXPECT_NO_THROW(buildSetPart({{"PAG_ANIO", "N", q(good)}})) << good;
   EXPECT_THROW(buildSetPart({{"BMP_REPO", "", "x"}}), GroupSqlError);
+  // Dates: the session's format or ISO, nothing a date column cannot hold.
+  for (const char* bad : {"hola", "31/02/2024", "2024-13-01"})
+    EXPECT_THROW(buildSetPart({{"FEC_LIQU", "D", q(bad)}}), GroupSqlError) << bad;
+  for (const char* good : {"31/12/2024", "2024-12-31", " 01/06/2024 "})
+    EXPECT_NO_THROW(buildSetPart({{"FEC_LIQU", "D", q(good)}})) << good;
 }
 
 TEST(GroupStatements, LogTableAndChangeList) {

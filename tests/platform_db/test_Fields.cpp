@@ -102,6 +102,10 @@ TEST_F(FieldsTest, DatesAndBlobs) {
     EXPECT_EQ(e.Message(), "'31/02/2024' no es una fecha válida");
   }
   TField* dt = f(FieldType::DateTime);
+  // A year the database cannot store and read back is refused, the value kept.
+  dt->setAsDateTime(QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+  EXPECT_THROW(dt->setAsDateTime(QDateTime(QDate(12345, 1, 1), QTime(0, 0))), EConvertError);
+  EXPECT_EQ(dt->AsDateTime().date(), QDate(2024, 1, 1));
   dt->setAsDateTime(QDateTime(QDate(2024, 3, 5), QTime(8, 30)));
   EXPECT_EQ(dt->DisplayText(), "05/03/2024 08:30:00");
   dt->setAsDateTime(QDateTime(QDate(2024, 3, 5), QTime(0, 0)));

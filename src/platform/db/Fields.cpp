@@ -379,6 +379,9 @@ QVariant TDateTimeField::convert(const QVariant& value) const {
       throw EConvertError(QStringLiteral("'%1' no es una fecha válida").arg(value.toString()));
   }
   if (!dt.isValid()) return QVariant();
+  // Years 1 to 9999 are what a date column stores and reads back.
+  if (dt.date().year() < 1 || dt.date().year() > 9999)
+    throw EConvertError(QStringLiteral("'%1' no es una fecha válida").arg(dt.toString(Qt::ISODate)));
   switch (DataType()) {
     case FieldType::Date: return dt.date();
     case FieldType::Time: return dt.time();
