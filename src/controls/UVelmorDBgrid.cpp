@@ -177,8 +177,8 @@ void TVelmorDBgrid::applyColumnLayout() {
       setColumnWidth(i, c->Width);
     } else if (TField* f = m_model->fieldAt(i)) {
       const int chars = qBound(4, f->DisplayWidth(), 40);
-      const QString title = ColumnTitle(i);
-      setColumnWidth(i, qMax(fontMetrics().horizontalAdvance(title) + 12,
+      // The header's own measure of its title, padding and style included.
+      setColumnWidth(i, qMax(horizontalHeader()->sectionSizeHint(i),
                              fontMetrics().averageCharWidth() * chars + 8));
     }
   }
