@@ -112,7 +112,6 @@ void GroupOperations::LogRegistro2Click() {
   QString changes;
   {
     TFrmGnUpdate dlg(m_c.parent);
-    dlg.setTituloForma(m_c.titulo);
     if (!dlg.FboGn_EstructurarCambios(*m_c.lista, changes, false)) return;
   }
   if (ui().messageBox(QStringLiteral("Realmente Desea Actualizar Toda La Selección?"), m_c.titulo,
@@ -146,7 +145,6 @@ void GroupOperations::LogGeneral2Click() {
   QString statement;
   {
     TFrmGnUpdate dlg(m_c.parent);
-    dlg.setTituloForma(m_c.titulo);
     if (!dlg.FboGn_EstructurarUpdate(*m_c.lista, QString(), m_c.mainDataSet, statement, m_c.usuario, false))
       return;
   }

@@ -42,9 +42,6 @@ class TFrmGnUpdate : public QDialog {
                                TDataSet* pQuery, QString& pSQL, const QString& PStUsuario,
                                bool pBoUpperCase);
 
-  // Caption of the dialog's own message boxes (the form's title).
-  void setTituloForma(const QString& t) { m_titulo = t; }
-
   // The change list stored by "Si".
   QString FCAmposBloqueo;
 
@@ -65,5 +62,4 @@ class TFrmGnUpdate : public QDialog {
   QLabel* Label1;
   QPushButton* SpeedButton1;
   QPushButton* SpeedButton2;
-  QString m_titulo;
 };

@@ -59,7 +59,6 @@ TEST(GroupUpdateDialog, FieldListSkipsAuditCompanyAndCalculatedFields) {
 TEST(GroupUpdateDialog, SiWithoutValuesKeepsDialogOpenThenBuildsStatement) {
   auto ds = salaryDataSet("SELECT A.* FROM NM_DALVO A WHERE A.COD_EMPR = 1 ORDER BY A.COD_EMPL");
   TFrmGnUpdate dlg;
-  dlg.setTituloForma("Maestro Salario Digno");
   TListaCampos lista;
   dlg.PLsGn_GenerarEstructura(ds.get(), lista, false);
   ScriptedUi sui;
