@@ -45,8 +45,11 @@ void checkAccess(const SessionRights& s, const QString& tableName, Access a,
     if (a == Access::RowInsert || a == Access::GroupInsert) return;
     throw RemoteError(QStringLiteral("Los registros de auditoría no se pueden modificar ni borrar."));
   }
-  // Each user's own notes and their attached files.
-  if (t == QLatin1String("GN_NOTAS") || t == QLatin1String("GN_NFILE")) return;
+  // Each user's own notes and their attached files, one row at a time; a
+  // statement over many rows keeps the group rules below.
+  if ((t == QLatin1String("GN_NOTAS") || t == QLatin1String("GN_NFILE")) &&
+      a != Access::GroupUpdate && a != Access::GroupDelete)
+    return;
   // Report, merge and graph definitions go with the print/report right.
   if (t == QLatin1String("GN_DREPO") || t == QLatin1String("GN_CWORD") || t == QLatin1String("GN_DGRAF")) {
     if (!s.right(5))

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <algorithm>
@@ -266,6 +267,35 @@ class ServerCorePrivate {
       if (w == QLatin1String("PAS_USUA"))
         throw RemoteError(QStringLiteral("La columna PAS_USUA no es accesible desde el cliente."));
     }
+    // The same names anywhere in the text, literals and comments included:
+    // SQLite takes a quoted string as a table name, and PostgreSQL runs
+    // statements given as text.
+    static const QRegularExpression named(QStringLiteral("\\b(GN_SESIO|GN_PERMI|PAS_USUA)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = named.match(st.positionalSql); m.hasMatch())
+      throw RemoteError(QStringLiteral("%1 no es accesible desde el cliente.").arg(m.captured(1).toUpper()));
+    // Names written with escapes, and functions that run a statement given as
+    // text or change the connection every session shares.
+    static const QRegularExpression hidden(
+        QStringLiteral("(\\bU&[\"'])|\\b((QUERY|TABLE|CURSOR|SCHEMA|DATABASE)_TO_XML\\w*|TS_STAT|SET_CONFIG|"
+                       "PG_READ_FILE|PG_READ_BINARY_FILE|PG_LS_DIR|LO_IMPORT|LO_EXPORT|DBLINK\\w*)\\s*\\("),
+        QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = hidden.match(st.positionalSql); m.hasMatch())
+      throw RemoteError(QStringLiteral("La sentencia usa \"%1\", que no se acepta desde el cliente.")
+                            .arg(m.captured(0).trimmed()));
+  }
+
+  // Whatever a statement is made to call them, password hashes never leave
+  // the server, and a mailbox password only to its owner, decrypted. Only
+  // statements naming GN_USUAR can reach them.
+  static bool mentionsUsers(const SqlStatement& st) {
+    static const QRegularExpression users(QStringLiteral("\\bGN_USUAR\\b"), QRegularExpression::CaseInsensitiveOption);
+    return users.match(st.positionalSql).hasMatch();
+  }
+  static bool holdsSecret(const QVariant& v) {
+    if (v.typeId() != QMetaType::QString) return false;
+    const QString t = v.toString();
+    return t.contains(QLatin1String("pbkdf2-sha256$")) || t.contains(QLatin1String("aesgcm1$"));
   }
 
   void checkStatementAccess(const Session& s, const SqlStatement& st) {
@@ -355,26 +385,33 @@ class ServerCorePrivate {
     const CatalogTable* upd = catalog.table(*pd->table ? QString::fromLatin1(pd->table) : st.targetTable);
     if (!pd->writable) upd = nullptr;
     remote::DataPacket packet = ValueReader::read(q, catalog, st, upd, db.engine());
-    protectMailboxPasswords(packet, s);
+    if (mentionsUsers(st)) protectSecrets(packet, s);
     return packet;
   }
 
-  // A mailbox password goes only to its owner: a cell is decrypted only when
-  // it holds the very text stored for the session's user (each encryption is
-  // unique), whatever the statement claims; every other cell goes back null.
-  void protectMailboxPasswords(remote::DataPacket& p, const Session& s) {
+  // A mailbox password goes only to its owner: a PAS_MBOX cell is decrypted
+  // only when it holds the very text stored for the session's user (each
+  // encryption is unique); every other cell holding a hash or a ciphertext,
+  // under whatever name, goes back null.
+  void protectSecrets(remote::DataPacket& p, const Session& s) {
     int col = -1;
     for (int i = 0; i < p.fields.size(); ++i)
       if (p.fields[i].name.toUpper() == QLatin1String("PAS_MBOX")) col = i;
-    if (col < 0) return;
     QString own;
-    QSqlDatabase c = db.connection();
-    QSqlQuery q = db.exec(c, QStringLiteral("SELECT PAS_MBOX FROM GN_USUAR WHERE COD_USUA = ?"), {s.user});
-    if (q.next() && !q.value(0).isNull()) own = q.value(0).toString().trimmed();
-    for (remote::Row& r : p.rows) {
-      const bool mine = !own.isEmpty() && !r[col].isNull() && r[col].toString().trimmed() == own;
-      r[col] = mine ? QVariant(crypto::decryptSecret(own)) : QVariant();
+    if (col >= 0) {
+      QSqlDatabase c = db.connection();
+      QSqlQuery q = db.exec(c, QStringLiteral("SELECT PAS_MBOX FROM GN_USUAR WHERE COD_USUA = ?"), {s.user});
+      if (q.next() && !q.value(0).isNull()) own = q.value(0).toString().trimmed();
     }
+    for (remote::Row& r : p.rows)
+      for (int i = 0; i < r.size(); ++i) {
+        if (i == col) {
+          const bool mine = !own.isEmpty() && !r[i].isNull() && r[i].toString().trimmed() == own;
+          r[i] = mine ? QVariant(crypto::decryptSecret(own)) : QVariant();
+        } else if (holdsSecret(r[i])) {
+          r[i] = QVariant();
+        }
+      }
   }
 
   remote::ApplyResult apply(const QString& token, const QString& providerName, const QString& commandText,
@@ -414,7 +451,9 @@ class ServerCorePrivate {
         QSqlQuery q = db.exec(c, st.positionalSql, values);
         if (st.kind == SqlStatement::Select) {
           QVariantList rows;
-          // Password columns never leave the server through this path.
+          // Password columns, and any cell holding a hash or a ciphertext,
+          // never leave the server through this path.
+          const bool users = mentionsUsers(st);
           QVector<bool> secret;
           for (int i = 0; i < q.record().count(); ++i) {
             const QString n = q.record().fieldName(i).toUpper();
@@ -422,7 +461,10 @@ class ServerCorePrivate {
           }
           while (q.next()) {
             QVariantList row;
-            for (int i = 0; i < q.record().count(); ++i) row << (secret[i] ? QVariant() : q.value(i));
+            for (int i = 0; i < q.record().count(); ++i) {
+              const QVariant v = q.value(i);
+              row << (secret[i] || (users && holdsSecret(v)) ? QVariant() : v);
+            }
             rows << QVariant(row);
           }
           reply = rows;

@@ -148,6 +148,9 @@ SqlStatement SqlStatement::parse(const QString& text) {
     case Select: st.targetTable = wordAt(fromAt + 1); break;
     case Insert:
       if (wordAt(1) != QLatin1String("INTO")) refuse(QStringLiteral("Se esperaba INSERT INTO."));
+      // An upsert rewrites existing rows: it is no insert.
+      if (st.words.contains(QLatin1String("CONFLICT")))
+        refuse(QStringLiteral("No se acepta INSERT ... ON CONFLICT: modifica registros existentes."));
       st.targetTable = wordAt(2);
       break;
     case Update: st.targetTable = wordAt(1); break;

@@ -193,6 +193,10 @@ TEST_P(CoreTest, ProvidersRefuseWhatTheyDoNotServe) {
       {"DtsPTemporal", "SELECT * FROM GN_PERMI", "GN_PERMI"},
       {"DtsPTemporal", "SELECT * FROM \"gn_sesio\"", "GN_SESIO"},
       {"DtsPTemporal", "SELECT \"pas_usua\" AS X FROM GN_USUAR", "PAS_USUA"},
+      {"DtsPTemporal", "SELECT S.* FROM GN_EMPRE, 'GN_SESIO' S", "GN_SESIO"},
+      {"DtsPTemporal", "SELECT query_to_xml('select 1', true, false, '') FROM GN_EMPRE", "query_to_xml"},
+      {"DtsPTemporal", "SELECT COD_USUA, U&\"pas\\005fusua\" AS P FROM GN_USUAR", "U&"},
+      {"DtsPTemporal", "SELECT set_config('datestyle', 'ISO, MDY', false) FROM GN_EMPRE", "set_config"},
       {"DtsPNmDalvo", "SELECT * FROM GN_USUAR", "NM_DALVO"},
       {"DtsPNmDalvo", "DELETE FROM NM_DALVO", "NM_DALVO"},
       {"DtsPExpExcel", "DELETE FROM NM_DALVO", "solo atiende consultas SELECT"},
@@ -357,6 +361,8 @@ TEST_P(CoreTest, RightsAreEnforcedAndRefusalsWriteNothing) {
       {consulta.get(), "Update NM_DALVO set DIA_TRAB = 1 WHERE COD_EMPR = 1", 1},
       {auditor.get(), "DELETE FROM GN_LOGBO", 1},
       {digita.get(), "UPDATE GN_USUAR SET BLO_USUA = 'N'", 1},
+      {consulta.get(), "UPDATE GN_NOTAS SET TEM_NOTA = 'x' WHERE 1 = 1", 1},  // notes keep the group rules
+      {consulta.get(), "DELETE FROM GN_NOTAS WHERE 1 = 1", 1},
       {auditor.get(), "INSERT INTO GN_LOGBO (LOG_TIPO, LOG_USUA, LOG_TABL) VALUES ('D', 'AUDITOR', 'NM_DALVO')", 0},
   };
   for (const Case& k : cases) {
@@ -451,6 +457,10 @@ TEST_P(CoreTest, MailboxPasswordGoesOnlyToItsOwner) {
     ASSERT_EQ(p.rows.size(), 1) << forged.toStdString();
     EXPECT_TRUE(p.rows[0][0].isNull()) << forged.toStdString();
   }
+
+  // Under another name (a set operation renames the column) it is still withheld.
+  const QString renamed = QStringLiteral("SELECT NOM_EMPR FROM GN_EMPRE WHERE 1 = 0 UNION ALL SELECT PAS_MBOX FROM GN_USUAR");
+  for (const auto& row : c->open(QStringLiteral("DtsPTemporal"), renamed, {}).rows) EXPECT_TRUE(row[0].isNull());
 
   // Stored encrypted, and never given out through a group statement.
   QVariantList raw{QVariantList{QStringLiteral("SELECT * FROM GN_USUAR")}, QVariant(), QString()};

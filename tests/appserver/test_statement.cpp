@@ -20,6 +20,8 @@ TEST(SqlStatement, RefusesWhatIsNotOneDmlStatement) {
       {"SELECT 1 ;; SELECT 2", "una sentencia por llamada"},
       {"WITH a AS (SELECT 1) SELECT * FROM a", "WITH"},
       {"SELECT * INTO COPIA FROM NM_DALVO", "INTO"},
+      {"INSERT INTO NM_DALVO SELECT * FROM NM_DALVO WHERE 1=1 ON CONFLICT DO NOTHING", "ON CONFLICT"},
+      {"INSERT OR REPLACE INTO NM_DALVO SELECT * FROM NM_DALVO", "INSERT INTO"},
       {"SELECT 'abc FROM NM_DALVO", "sin cerrar"},
       {"SELECT * FROM NM_DALVO /* x", "sin cerrar"},
       {"   ", "vacía"},
