@@ -107,10 +107,14 @@ class ServerCorePrivate {
     if (token.isEmpty()) return std::nullopt;
     QSqlDatabase c = db.connection();
     const QString hash = crypto::sha256Hex(token);
+    // A user blocked or removed since the login loses the session at once.
     QSqlQuery q = db.exec(c,
-        QStringLiteral("SELECT COD_USUA, COD_PROG, COD_EMPR, PER_SESI, FEC_VENC, FEC_ULTI FROM GN_SESIO WHERE HAS_SESI = ?"),
+        QStringLiteral("SELECT S.COD_USUA, S.COD_PROG, S.COD_EMPR, S.PER_SESI, S.FEC_VENC, S.FEC_ULTI, U.BLO_USUA, "
+                       "U.COD_USUA FROM GN_SESIO S LEFT JOIN GN_USUAR U "
+                       "ON UPPER(RTRIM(U.COD_USUA)) = UPPER(RTRIM(S.COD_USUA)) WHERE S.HAS_SESI = ?"),
         {hash});
     if (!q.next()) return std::nullopt;
+    if (q.value(7).isNull() || str(q.value(6)).toUpper() == QLatin1String("S")) return std::nullopt;
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime venc = ValueReader::convert(q.value(4), remote::FieldType::DateTime, db.engine()).toDateTime();
     const QDateTime last = ValueReader::convert(q.value(5), remote::FieldType::DateTime, db.engine()).toDateTime();

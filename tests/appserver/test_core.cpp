@@ -136,6 +136,18 @@ TEST_P(CoreTest, CallsNeedALiveSession) {
 
   auto c = loggedIn(QStringLiteral("ADMIN"));
   EXPECT_EQ(c->call(QStringLiteral("BuscarFechaServidor"), none).typeId(), QMetaType::QDateTime);
+
+  // Blocking a user ends the sessions already open.
+  auto d = loggedIn(QStringLiteral("DIGITA"));
+  EXPECT_EQ(d->call(QStringLiteral("BuscarFechaServidor"), none).typeId(), QMetaType::QDateTime);
+  auto block = [&](const char* flag) {
+    appserver::Database db(srv->url());
+    QSqlDatabase conn = db.connection();
+    db.exec(conn, QStringLiteral("UPDATE GN_USUAR SET BLO_USUA = ? WHERE COD_USUA = 'DIGITA'"), {QString::fromLatin1(flag)});
+  };
+  block("S");
+  EXPECT_THROW(d->call(QStringLiteral("BuscarFechaServidor"), none), RemoteError);
+  block("N");
 }
 
 TEST_P(CoreTest, SecondCoreOnTheSameDatabaseAcceptsTheSession) {
