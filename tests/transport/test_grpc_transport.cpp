@@ -109,6 +109,15 @@ TEST_F(GrpcTransport, LoginSetsTheSessionThatLaterCallsCarry) {
   EXPECT_EQ(other.call("Whoami", none).toString(), "tok-ana");
 }
 
+TEST_F(GrpcTransport, WithoutASessionCallsStaySmallAndChangesAreNotRead) {
+  QVariantList big{QString(1200 * 1024, QLatin1Char('x'))};  // about 1.2 MB on the wire
+  EXPECT_THROW(client->call("Whoami", big), remote::RemoteError);
+  EXPECT_THROW(client->applyUpdates("P", "", {}, -1), remote::RemoteError);
+  QVariantList login{"ana", QVariant(), QVariant()};
+  ASSERT_EQ(client->call("Login", login).toInt(), 0);
+  EXPECT_NO_THROW(client->call("Whoami", big));
+}
+
 TEST_F(GrpcTransport, ArgumentsComeBackAsTheMethodLeftThem) {
   QVariantList args{QVariant(), remote::nullValue(), QVariantList{1, "dos", QVariantList{3.5}},
                     QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))};
@@ -122,6 +131,7 @@ TEST_F(GrpcTransport, ArgumentsComeBackAsTheMethodLeftThem) {
 
   QVariantList big{100000, QVariant()};
   big.append(QVariant(QVariantList(20000, QString(100, QChar('y')))));  // a request above the limit too
+  client->setToken("tok-ana");  // a request that size comes only within a session
   EXPECT_EQ(client->call("Rows", big).toInt(), 0);
   ASSERT_EQ(big[1].toList().size(), 100000);
   EXPECT_EQ(big[1].toList()[99999].toList()[0].toInt(), 99999);
@@ -137,6 +147,7 @@ TEST_F(GrpcTransport, PacketsAndDeltasAboveTheMessageLimitCrossInChunks) {
 
   remote::Delta d;
   d.fields = p.fields;
+  client->setToken("tok-ana");  // changes are read only within a session
   for (int i = 0; i < rows; ++i) d.rows.append({remote::ChangeKind::Insert, {}, p.rows[i], {}});
   const remote::ApplyResult r = client->applyUpdates("Prov", "SELECT 1", d, 7);
   EXPECT_EQ(r.errorCount, 7);
@@ -155,6 +166,7 @@ TEST_F(GrpcTransport, ServerErrorsArriveWithTheServersMessage) {
       EXPECT_EQ(e.message(), kDenied);
     }
   };
+  client->setToken("tok-ana");
   expectDenied([&] { client->open("Fail", "", {}); });
   expectDenied([&] { client->applyUpdates("Fail", "", {}, -1); });
   expectDenied([&] { client->call("Nope", args); });

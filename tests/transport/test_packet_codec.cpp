@@ -132,6 +132,8 @@ TEST(PacketCodec, DamagedStreamsRaiseRemoteError) {
   EXPECT_THROW(PacketCodec::packetFromChunks({bad}), remote::RemoteError);
   EXPECT_THROW(PacketCodec::decodeValue(std::string("\x07\xff\xff\xff\x0f", 5)), remote::RemoteError);
   EXPECT_THROW(PacketCodec::decodeList(std::string("\xff\xff\xff\xff\x0f", 5)), remote::RemoteError);
+  // A frame announcing more than any row holds is refused before it is read.
+  EXPECT_THROW(PacketCodec::packetFromChunks({std::string("\xff\xff\xff\x7f", 4)}), remote::RemoteError);
   // Lists nested without end are refused before the stack runs out; a few levels are fine.
   std::string deep;
   for (int i = 0; i < 200000; ++i) deep += std::string("\x0c\x01", 2);

@@ -19,6 +19,8 @@ QString tokenOf(const grpc::ServerContext* ctx) {
 
 QString fromStd(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
+constexpr size_t kMaxAnonymousCall = 1024 * 1024;
+
 grpc::Status errorStatus(grpc::StatusCode code, const QString& message) {
   return grpc::Status(code, message.toStdString());
 }
@@ -78,6 +80,8 @@ class GrpcServer::Service final : public velmor::wire::AppServer::Service {
       QString provider, commandText;
       int maxErrors = -1;
       bool first = true;
+      // Changes come only within a session: without one nothing is read.
+      if (tokenOf(ctx).isEmpty()) throw remote::RemoteError(QStringLiteral("Sesión inválida o vencida"));
       while (stream->Read(&in)) {
         if (first) {
           provider = fromStd(in.provider());
@@ -105,11 +109,18 @@ class GrpcServer::Service final : public velmor::wire::AppServer::Service {
       CallReader request;
       QString method;
       bool first = true;
+      // Before a login a call is small (a login, a ping): a peer without a
+      // session cannot make the server hold more.
+      const bool anonymous = tokenOf(ctx).isEmpty();
+      size_t received = 0;
       while (stream->Read(&in)) {
         if (first) {
           method = fromStd(in.method());
           first = false;
         }
+        received += in.data().size();
+        if (anonymous && received > kMaxAnonymousCall)
+          throw remote::RemoteError(QStringLiteral("La llamada es demasiado grande para una conexión sin sesión."));
         request.feed(in.data());
       }
       QVariantList args = request.take();

@@ -359,6 +359,10 @@ bool FrameReader::next(std::string_view& frame) {
   std::memcpy(&len, m_buf.data() + m_pos, 4);
   len = qFromLittleEndian(len);
   if (len == 0) { m_ended = true; m_pos += 4; return false; }
+  // No frame of a real message comes near this: a larger length is a
+  // damaged or hostile stream, refused before its bytes are held.
+  if (len - 1 > kMaxFrame)
+    throw remote::RemoteError(QStringLiteral("Los datos recibidos del servidor no son válidos."));
   if (m_buf.size() - m_pos - 4 < size_t(len - 1)) return false;
   frame = std::string_view(m_buf.data() + m_pos + 4, len - 1);
   m_pos += 4 + size_t(len - 1);

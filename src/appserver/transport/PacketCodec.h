@@ -105,6 +105,7 @@ class ChunkWriter {
 // Splits arriving chunks back into whole frames.
 class FrameReader {
  public:
+  static constexpr quint32 kMaxFrame = 256u * 1024 * 1024;  // one row, blobs included
   void feed(std::string_view chunk);
   // The next complete frame; false when more data is needed or the stream
   // ended. The view stays valid until the next feed().
