@@ -15,16 +15,27 @@ static const QString kChangedByOther =
 static QVariant at(const remote::Row& r, int i) { return i < r.size() ? r[i] : QVariant(); }
 static bool isNull(const QVariant& v) { return !v.isValid() || v.isNull() || remote::isNullValue(v); }
 
+// A date-time matches to the millisecond the client holds: a finer stamp
+// written by another program (PostgreSQL keeps microseconds) is the same value.
+void Resolver::matchValue(const Col& c, const QVariant& v, QStringList& where, QVariantList& values) {
+  const QString& name = c.column->name;
+  if (isNull(v)) {
+    where << name + QStringLiteral(" IS NULL");
+  } else if (c.column->type == FieldType::DateTime && v.typeId() == QMetaType::QDateTime) {
+    const QDateTime dt = v.toDateTime();
+    where << name + QStringLiteral(" >= ?") << name + QStringLiteral(" < ?");
+    values << m_db.bindValue(dt, c.column->type, true) << m_db.bindValue(dt.addMSecs(1), c.column->type, true);
+  } else {
+    where << name + QStringLiteral(" = ?");
+    values << m_db.bindValue(v, c.column->type, true);
+  }
+}
+
 void Resolver::whereKey(const remote::Row& original, const QVector<Col>& cols, QStringList& where,
                         QVariantList& values) {
-  for (const QString& k : m_table.key) {
-    for (const Col& c : cols) {
-      if (c.column->name != k) continue;
-      const QVariant v = at(original, c.deltaIndex);
-      if (isNull(v)) { where << k + QStringLiteral(" IS NULL"); }
-      else { where << k + QStringLiteral(" = ?"); values << m_db.bindValue(v, c.column->type, true); }
-    }
-  }
+  for (const QString& k : m_table.key)
+    for (const Col& c : cols)
+      if (c.column->name == k) matchValue(c, at(original, c.deltaIndex), where, values);
 }
 
 remote::Row Resolver::currentValues(QSqlDatabase& c, const remote::Row& original,
@@ -80,9 +91,7 @@ QString Resolver::applyRow(QSqlDatabase& c, const remote::DeltaRow& row, const Q
       }
       // The original value must still be there (null-safe); blobs are not compared.
       if (col.column->inKey || col.column->type == FieldType::Blob) continue;
-      const QVariant o = at(row.original, col.deltaIndex);
-      if (isNull(o)) where << col.column->name + QStringLiteral(" IS NULL");
-      else { where << col.column->name + QStringLiteral(" = ?"); whereValues << m_db.bindValue(o, col.column->type, true); }
+      matchValue(col, at(row.original, col.deltaIndex), where, whereValues);
     }
     if (row.kind == ChangeKind::Modify && sets.isEmpty()) return QString();
     if (row.kind == ChangeKind::Modify)

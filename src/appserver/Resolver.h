@@ -22,6 +22,8 @@ class Resolver {
                             int width);
   void whereKey(const remote::Row& original, const QVector<Col>& cols, QStringList& where,
                 QVariantList& values);
+  // The condition that the column still holds value v.
+  void matchValue(const Col& c, const QVariant& v, QStringList& where, QVariantList& values);
   Database& m_db;
   const CatalogTable& m_table;
 };

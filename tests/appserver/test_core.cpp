@@ -265,6 +265,23 @@ TEST_P(CoreTest, ResolverInsertsModifiesAndDeletesByKey) {
   (void)tip;
 }
 
+TEST_P(CoreTest, StampsFinerThanMillisecondsStillLocateTheRow) {
+  auto c = loggedIn(QStringLiteral("ADMIN"));
+  {  // as another program writing the current time would
+    appserver::Database db(srv->url());
+    QSqlDatabase conn = db.connection();
+    db.exec(conn, QStringLiteral("UPDATE NM_DALVO SET ACT_HORA = '2024-01-10 08:00:00.123456' WHERE COD_EMPR = 2"));
+  }
+  auto p = firstRows(*c, 2, 1);
+  ASSERT_EQ(p.rows.size(), 1);
+  const int dia = col(p, "DIA_TRAB");
+  remote::Delta d = deltaOf(p);
+  d.rows = {modify(p.rows[0], dia, 123)};
+  const auto r = c->applyUpdates(QStringLiteral("DtsPNmDalvo"), QString(), d, -1);
+  ASSERT_EQ(r.errorCount, 0) << r.errors.value(0).message.toStdString();
+  EXPECT_EQ(firstRows(*c, 2, 1).rows[0][dia].toInt(), 123);
+}
+
 TEST_P(CoreTest, ConcurrentChangeIsReportedNotOverwritten) {
   auto a = loggedIn(QStringLiteral("ADMIN"));
   auto b = loggedIn(QStringLiteral("DIGITA"));
