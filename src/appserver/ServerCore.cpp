@@ -266,18 +266,16 @@ class ServerCorePrivate {
 
   // ---- statements ----
   void checkReadable(const SqlStatement& st) {
-    for (const QString& w : st.words) {
-      if (isHiddenTable(w)) throw RemoteError(QStringLiteral("La tabla %1 no es accesible desde el cliente.").arg(w));
-      if (w == QLatin1String("PAS_USUA"))
-        throw RemoteError(QStringLiteral("La columna PAS_USUA no es accesible desde el cliente."));
-    }
-    // The same names anywhere in the text, literals and comments included:
-    // SQLite takes a quoted string as a table name, and PostgreSQL runs
-    // statements given as text.
+    // The hidden tables and the password column, named anywhere in the text,
+    // literals and comments included: SQLite takes a quoted string as a
+    // table name, and PostgreSQL runs statements given as text.
     static const QRegularExpression named(QStringLiteral("\\b(GN_SESIO|GN_PERMI|PAS_USUA)\\b"),
                                           QRegularExpression::CaseInsensitiveOption);
-    if (const auto m = named.match(st.positionalSql); m.hasMatch())
-      throw RemoteError(QStringLiteral("%1 no es accesible desde el cliente.").arg(m.captured(1).toUpper()));
+    if (const auto m = named.match(st.positionalSql); m.hasMatch()) {
+      const QString name = m.captured(1).toUpper();
+      if (isHiddenTable(name)) throw RemoteError(QStringLiteral("La tabla %1 no es accesible desde el cliente.").arg(name));
+      throw RemoteError(QStringLiteral("La columna PAS_USUA no es accesible desde el cliente."));
+    }
     // Names written with escapes, and functions that run a statement given as
     // text or change the connection every session shares.
     static const QRegularExpression hidden(
