@@ -55,6 +55,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 #include <new>
 
 namespace {
@@ -1581,14 +1582,55 @@ void TfrmFormaMaestro::AppException(const std::exception* e) {
 
 // ---------------------------------------------------------------- modal, close, destroy
 
+namespace {
+// Whether a window (a dialog, a menu, a calendar) lives under this widget:
+// disabling the widget would disable that window too.
+bool holdsWindow(const QWidget* w) {
+  const QList<QWidget*> all = w->findChildren<QWidget*>();
+  return std::any_of(all.begin(), all.end(), [](const QWidget* c) { return c->isWindow(); });
+}
+
+// Whether w lies under ancestor, across the windows between them.
+bool liesUnder(const QWidget* w, const QWidget* ancestor) {
+  for (; w; w = w->parentWidget())
+    if (w == ancestor) return true;
+  return false;
+}
+}  // namespace
+
+// Disables the form's own controls below parent, but never a window the form
+// owns nor a control holding one: a modal dialog is usually the form's child,
+// and disabling its ancestor would disable the dialog itself.
+void TfrmFormaMaestro::disableForModal(QWidget* parent, const QWidget* modal) {
+  for (QObject* o : parent->children()) {
+    auto* c = qobject_cast<QWidget*>(o);
+    if (!c || c->isWindow() || c == modal) continue;
+    if (holdsWindow(c)) {
+      disableForModal(c, modal);
+    } else if (c->isEnabled()) {
+      c->setEnabled(false);
+      m_modalDisabled << c;
+    }
+  }
+}
+
 void TfrmFormaMaestro::ApplicationEventsModalBegin() {
-  setEnabled(false);
-  for (TVelmorDBgrid* g : findChildren<TVelmorDBgrid*>()) g->setEnabled(false);
+  QWidget* modal = QApplication::activeModalWidget();
+  disableForModal(this, modal);
+  // Grids in other windows the form owns go too, unless they are the modal
+  // window's own or hold it.
+  for (TVelmorDBgrid* g : findChildren<TVelmorDBgrid*>()) {
+    if (!g->isEnabled() || holdsWindow(g)) continue;
+    if (modal && liesUnder(g, modal)) continue;
+    g->setEnabled(false);
+    m_modalDisabled << g;
+  }
 }
 
 void TfrmFormaMaestro::ApplicationEventsModalEnd() {
-  setEnabled(true);
-  for (TVelmorDBgrid* g : findChildren<TVelmorDBgrid*>()) g->setEnabled(true);
+  const QList<QPointer<QWidget>> disabled = std::exchange(m_modalDisabled, {});
+  for (const QPointer<QWidget>& w : disabled)
+    if (w) w->setEnabled(true);
 }
 
 void TfrmFormaMaestro::FormClose() {

@@ -342,6 +342,9 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   DBExceptionHandler m_previousDbHandler;  // the controls' error display before this form's
   bool m_quitRequested = false;
   bool m_closed = false;
+  // The controls the open modal window disabled, to enable again at its end.
+  QList<QPointer<QWidget>> m_modalDisabled;
+  void disableForModal(QWidget* parent, const QWidget* modal);
   std::unique_ptr<platform::LibraryLoader> m_errorLib;
   QString m_hintPD;  // the fixed caption of PD
   void reloadProgramFlags();
