@@ -425,6 +425,13 @@ TEST(Navigator, EnablingFollowsTheDataSetState) {
   EXPECT_EQ(e.ds.State(), dsEdit);
   EXPECT_EQ(enabled().mid(6, 4), "0110");
   nav.BtnClick(nbCancel);
+  // A record started while the navigator is disabled (a modal window is up)
+  // shows in the buttons once the navigator is enabled again.
+  nav.setEnabled(false);
+  e.ds.Insert();
+  nav.setEnabled(true);
+  EXPECT_EQ(enabled().mid(6, 4), "0110");
+  e.ds.Cancel();
   e.ds.Close();
   e.ds.setReadOnly(true);
   e.ds.Open();
