@@ -130,12 +130,23 @@ class DateEditWatcher : public QObject {
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (!edit) return false;
     if (event->type() == QEvent::KeyPress) {
-      const QString text = static_cast<QKeyEvent*>(event)->text();
+      auto* ev = static_cast<QKeyEvent*>(event);
+      // Shortcuts (select all, copy, paste, undo) are the edit's own; the
+      // exit check judges what they leave.
+      if (ev->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier)) return false;
+      const QString text = ev->text();
       if (text.size() == 1) {
         QChar key = text[0];
         m_keyPress(key);
         if (key.isNull()) return true;
+        // A full edit takes no further character: say so instead of losing it.
+        if (key.isPrint() && !edit->hasSelectedText() && edit->text().size() >= edit->maxLength())
+          QApplication::beep();
       }
+    } else if (event->type() == QEvent::FocusIn) {
+      // Entering the edit selects its date, so a new one typed replaces it
+      // (after the mouse press has placed the cursor).
+      QTimer::singleShot(0, edit, &QLineEdit::selectAll);
     } else if (event->type() == QEvent::FocusOut) {
       // Leaving the edit for another control of the form; a window that
       // takes over (a message box, a menu) is no exit.
@@ -355,7 +366,11 @@ void TfrmFormaMaestro::buildToolbar() {
   bar->addWidget(spAccessExport);
   cmbEmpresa = new TVrCmbCodigo(PnlMenu);
   cmbEmpresa->setObjectName(QStringLiteral("cmbEmpresa"));
-  cmbEmpresa->setMinimumWidth(220);
+  // Wide enough for a company name, yet giving way to the audit-date panel
+  // so the navigator stays whole on a narrow form.
+  cmbEmpresa->setMinimumWidth(140);
+  cmbEmpresa->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  cmbEmpresa->setMinimumContentsLength(20);
   {
     QPalette p = cmbEmpresa->palette();
     p.setColor(QPalette::Base, QColor(255, 255, 225));

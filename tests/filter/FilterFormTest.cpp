@@ -459,6 +459,48 @@ TEST_F(FilterFormTest, DateEditsFilterKeysAndCheckOnExit) {
   EXPECT_EQ(form->focusWidget(), form->EdtFecFfil);
 }
 
+TEST_F(FilterFormTest, AuditDateFilterKeepsTheNavigatorOnA1200PixelForm) {
+  start();
+  form->resize(1200, 800);
+  form->show();
+  form->SpFiltroFecha->click();
+  QApplication::processEvents();
+  ASSERT_TRUE(form->PnlFecFilt->isVisible());
+  const QList<QWidget*> bar{form->VNvgdrFrm, form->PnlFecFilt, form->cmbEmpresa};
+  for (QWidget* w : bar) {
+    const QRect r(w->mapTo(form.get(), QPoint(0, 0)), w->size());
+    EXPECT_LT(r.right(), 1200) << w->objectName().toStdString();
+    EXPECT_GE(w->width(), w->minimumWidth()) << w->objectName().toStdString();
+  }
+  // Every navigator button whole inside the navigator.
+  for (QWidget* b : form->VNvgdrFrm->findChildren<TNavButton*>())
+    if (b->isVisible()) EXPECT_LE(b->geometry().right(), form->VNvgdrFrm->width()) << b->objectName().toStdString();
+}
+
+// Ctrl+A selects the date and what is typed over a selection replaces it;
+// entering the edit selects its date, so typing a new one replaces it.
+TEST_F(FilterFormTest, DateEditsTakeShortcutsAndTypingOverASelection) {
+  start();
+  form->show();
+  QApplication::setActiveWindow(form.get());
+  form->SpFiltroFecha->click();
+  QLineEdit* e = form->EdtFecIfil;
+  e->setFocus();
+  e->deselect();
+  ASSERT_EQ(e->text().size(), 10);
+  QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+  QCoreApplication::sendEvent(e, &selectAll);
+  EXPECT_EQ(e->selectedText(), e->text());
+  for (QChar ch : QString("02/03/2021")) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+    QCoreApplication::sendEvent(e, &press);
+  }
+  EXPECT_EQ(e->text(), "02/03/2021");
+  form->EdtFecFfil->setFocus();
+  qApp->processEvents();
+  EXPECT_EQ(form->EdtFecFfil->selectedText(), form->EdtFecFfil->text());
+}
+
 TEST_F(FilterFormTest, TablaTogglesTheDetailPanel) {
   start();
   form->show();
