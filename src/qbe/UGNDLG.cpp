@@ -297,6 +297,7 @@ void TVQBE::prepararGrillas(const QVector<TArCampos>& campos) {
   StringGrid1->setCells(1, 0, QStringLiteral("EXPRESION QBE"));
   StringGrid1->setCells(2, 0, QStringLiteral("TIPO"));
   StringGrid1->setCells(3, 0, QStringLiteral("CAMPO"));
+  StringGrid1->fitTitleRow();
   for (int i = 0; i < campos.size(); ++i) {
     const TArCampos& c = campos.at(i);
     StringGrid1->setCells(0, i + 1, c.lStDescCampo);

@@ -296,6 +296,23 @@ TEST(Grid, PaintsAlternatingRowsFocusRowAndFixedColumns) {
   EXPECT_EQ(grid.ColorFoco(), vcl::clHighlight);
 }
 
+// A column without a width of its own fits its title even when the title is
+// drawn bold as the current column's (the value list starts on its first).
+TEST(Grid, ColumnsFitTheirBoldTitles) {
+  Employees e;
+  e.ds.FieldByName("TIP_LIQU")->setDisplayLabel(QStringLiteral("Identificación del tipo"));
+  TVelmorDBgrid grid;
+  grid.setDataSource(&e.src);
+  grid.resize(600, 220);
+  grid.show();
+  pump();
+  QFont bold = grid.horizontalHeader()->font();
+  bold.setBold(true);
+  for (int i = 0; i < grid.Model()->columnCount(); ++i)
+    EXPECT_GE(grid.columnWidth(i), QFontMetrics(bold).horizontalAdvance(grid.ColumnTitle(i)) + 8)
+        << grid.ColumnTitle(i).toStdString();
+}
+
 TEST(Grid, CurrentRowAndDataSetMoveTogether) {
   Employees e;
   TVelmorDBgrid grid;
@@ -592,11 +609,17 @@ TEST(DateEntry, CalendarWindowLayout) {
   TVelmorDate d;
   EXPECT_EQ(d.objectName(), "VelmorDate");
   EXPECT_EQ(d.windowTitle(), "Velmor Calendario");
-  EXPECT_EQ(d.size(), QSize(220, 228));
-  EXPECT_EQ(d.MnthClndrVelmor->geometry(), QRect(8, 31, 204, 158));
+  // The calendar keeps its place and takes at least the room its day and
+  // month names need (never less than 204 x 158); the window grows around it.
+  const QRect cal = d.MnthClndrVelmor->geometry();
+  EXPECT_EQ(cal.topLeft(), QPoint(8, 31));
+  EXPECT_GE(cal.width(), qMax(204, d.MnthClndrVelmor->sizeHint().width()));
+  EXPECT_GE(cal.height(), qMax(158, d.MnthClndrVelmor->sizeHint().height()));
+  EXPECT_EQ(d.size(), QSize(cal.width() + 16, cal.height() + 70));
   EXPECT_EQ(d.BtnAceptar->text(), "&Aceptar");
   EXPECT_TRUE(d.BtnAceptar->isDefault());
-  EXPECT_EQ(d.SpeedButton1->geometry(), QRect(194, 4, 17, 17));
+  EXPECT_GT(d.BtnAceptar->y(), cal.bottom());
+  EXPECT_EQ(d.SpeedButton1->geometry(), QRect(d.width() - 26, 4, 17, 17));
 }
 
 TEST(DateEntry, ButtonWritesTheFieldInTheSessionFormat) {
