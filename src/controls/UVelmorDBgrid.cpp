@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -188,6 +189,14 @@ void TVelmorDBgrid::applyColumnLayout() {
     }
   }
   followDataSet(m_model->currentRow());
+  updateGeometry();  // the columns make the size hint
+}
+
+QSize TVelmorDBgrid::sizeHint() const {
+  int w = 2 * frameWidth() + verticalHeader()->width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  for (int i = 0; i < horizontalHeader()->count(); ++i)
+    if (!isColumnHidden(i)) w += columnWidth(i);
+  return QSize(w, QTableView::sizeHint().height());
 }
 
 int TVelmorDBgrid::SelectedIndex() const { return qMax(0, currentIndex().column()); }

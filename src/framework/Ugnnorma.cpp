@@ -50,6 +50,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -118,6 +119,19 @@ bool isDateField(const TField* f) {
   const remote::FieldType t = f->DataType();
   return t == remote::FieldType::Date || t == remote::FieldType::DateTime;
 }
+
+// The detail box: a scroll area at least as wide as its controls, so a wide
+// grid beside it does not squeeze them.
+class DetailBox : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+  QSize minimumSizeHint() const override {
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int w = widget() ? widget()->sizeHint().width() : 0;
+    return QSize(w + 2 * frameWidth() + bar, QScrollArea::minimumSizeHint().height());
+  }
+  QSize sizeHint() const override { return minimumSizeHint(); }
+};
 
 // Hands the audit-date edits' key presses and focus losses to the form.
 class DateEditWatcher : public QObject {
@@ -218,7 +232,9 @@ void TfrmFormaMaestro::buildLayout() {
   DBGFrm = new TVelmorDBgrid(PnlGrdFrm);
   DBGFrm->setObjectName(QStringLiteral("DBGFrm"));
   DBGFrm->setDataSource(dtsFrm);
-  grid->addWidget(DBGFrm, 1);
+  // The grid asks for the width of its columns; the detail box keeps what
+  // its controls need and takes whatever is left.
+  grid->addWidget(DBGFrm, 0);
   buildDetailBox();
   grid->addWidget(ScBFrm, 1);
   root->addWidget(PnlGrdFrm, 1);
@@ -433,7 +449,7 @@ void TfrmFormaMaestro::buildToolbar() {
 }
 
 void TfrmFormaMaestro::buildDetailBox() {
-  ScBFrm = new QScrollArea(PnlGrdFrm);
+  ScBFrm = new DetailBox(PnlGrdFrm);
   ScBFrm->setObjectName(QStringLiteral("ScBFrm"));
   ScBFrm->setWidgetResizable(true);
   ScBFrmClient = new QWidget;

@@ -121,6 +121,9 @@ void TFrmNmDalvo::buildDetail() {
   DBRgTipNomi->setDataField(QStringLiteral("TIP_LIQU"));
   g2->addWidget(DBRgTipNomi, r, 0, 1, 3);
 
+  // The edits keep the width of their fields; the room left stays at the right.
+  g1->setColumnStretch(3, 1);
+  g2->setColumnStretch(3, 1);
   ScBFrmLayout->insertWidget(0, GroupBox1);
   ScBFrmLayout->insertWidget(1, GroupBox2);
 }

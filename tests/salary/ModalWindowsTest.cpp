@@ -1,13 +1,16 @@
-// While a modal window is up the master form disables its own controls and
+// How the form's windows and panels behave on screen. While a modal window is up the master form disables its own controls and
 // grids, but never the modal window itself nor what that window owns; at its
 // end exactly what it disabled is enabled again.
 #include "SalaryFormFixture.h"
 
 #include "controls/UVelmorDBgrid.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/DataSetTableModel.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -61,4 +64,33 @@ TEST_F(SalaryFormTest, ModalWindowOfTheFormStaysEnabledWhileTheFormIsDisabled) {
   EXPECT_TRUE(form->DBGFrm->isEnabled());
   EXPECT_TRUE(form->VNvgdrFrm->isEnabled());
   EXPECT_FALSE(alreadyOff->isEnabled());
+}
+
+// The split view: on a wide form the grid has the room of all its columns and
+// the detail box its controls' room; edits are as wide as their fields and
+// numbers are right-aligned in the grid and in the edits.
+TEST_F(SalaryFormTest, SplitViewGivesTheGridItsColumnsAndTheEditsTheirFields) {
+  start();
+  openRows();
+  for (int width : {1200, 1600}) {
+    SCOPED_TRACE(width);
+    form->resize(width, 800);
+    form->show();
+    QApplication::processEvents();
+    int columns = 0;
+    for (int i = 0; i < form->DBGFrm->Model()->columnCount(); ++i) columns += form->DBGFrm->columnWidth(i);
+    if (width == 1600) EXPECT_GE(form->DBGFrm->viewport()->width(), columns);
+    for (TDBEdit* e : form->ScBFrm->findChildren<TDBEdit*>()) {
+      EXPECT_GE(e->width(), e->sizeHint().width()) << e->objectName().toStdString();
+      EXPECT_LE(e->width(), e->maximumWidth()) << e->objectName().toStdString();
+    }
+  }
+  auto* pago = form->findChild<TDBEdit*>(QStringLiteral("DBEdit7"));
+  ASSERT_NE(pago, nullptr);
+  EXPECT_TRUE(pago->alignment() & Qt::AlignRight);
+  EXPECT_LT(pago->width(), form->ScBFrm->width() / 2);
+  const int pagoColumn = 2;
+  ASSERT_EQ(form->DBGFrm->ColumnTitle(pagoColumn), "Pago Año");
+  const QVariant align = form->DBGFrm->Model()->data(form->DBGFrm->Model()->index(0, pagoColumn), Qt::TextAlignmentRole);
+  EXPECT_TRUE(Qt::Alignment(align.toInt()) & Qt::AlignRight);
 }
