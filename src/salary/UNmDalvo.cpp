@@ -111,6 +111,11 @@ void TFrmNmDalvo::buildDetail() {
   VrFecha1->setDataSource(ds);
   VrFecha1->setDatField(QStringLiteral("FEC_LIQU"));
   g2->addWidget(VrFecha1, 0, 2);
+  // The date button follows its date in the tab order, not the last edit.
+  auto* fecha = GroupBox2->findChild<TDBEdit*>(QStringLiteral("DBEdit6"));
+  auto* pago = GroupBox2->findChild<TDBEdit*>(QStringLiteral("DBEdit7"));
+  QWidget::setTabOrder(fecha, VrFecha1);
+  QWidget::setTabOrder(VrFecha1, pago);
   DBRgTipNomi = new TDBRadioGroup(GroupBox2);
   DBRgTipNomi->setObjectName(QStringLiteral("DBRgTipNomi"));
   DBRgTipNomi->setCaption(QStringLiteral("Tipo Liquidación"));

@@ -94,3 +94,18 @@ TEST_F(SalaryFormTest, SplitViewGivesTheGridItsColumnsAndTheEditsTheirFields) {
   const QVariant align = form->DBGFrm->Model()->data(form->DBGFrm->Model()->index(0, pagoColumn), Qt::TextAlignmentRole);
   EXPECT_TRUE(Qt::Alignment(align.toInt()) & Qt::AlignRight);
 }
+
+// Tab goes from the settlement date to its date button, then on to the pay.
+TEST_F(SalaryFormTest, DateButtonFollowsTheSettlementDateInTheTabOrder) {
+  start();
+  auto next = [](QWidget* w) {
+    do w = w->nextInFocusChain();
+    while (!(w->focusPolicy() & Qt::TabFocus));
+    return w;
+  };
+  QWidget* fecha = form->findChild<QWidget*>(QStringLiteral("DBEdit6"));
+  QWidget* boton = form->findChild<QWidget*>(QStringLiteral("VrFecha1"));
+  ASSERT_TRUE(fecha && boton);
+  EXPECT_EQ(next(fecha), boton);
+  EXPECT_EQ(next(boton)->objectName(), "DBEdit7");
+}
