@@ -7,6 +7,9 @@
 #include "appserver/SchemaCatalog.h"
 #include "appserver/SqlStatement.h"
 #include "appserver/ValueReader.h"
+#include "contract/CommaText.h"
+#include "contract/LoginReply.h"
+#include "contract/RightsText.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -31,7 +34,7 @@ const QString kVersion = QStringLiteral("1.0.0");
 struct Session {
   QString hash, user, program, rightsText;
   int company = 0;
-  SessionRights rights;
+  session::Rights rights;
   QString mainTable;
 };
 
@@ -62,22 +65,6 @@ const ProviderDef* findProvider(const QString& name) {
   for (const ProviderDef& p : kProviders)
     if (name.compare(QLatin1String(p.name), Qt::CaseInsensitive) == 0) return &p;
   return nullptr;
-}
-
-QString commaText(const QStringList& items) {
-  QStringList out;
-  for (const QString& it : items) {
-    // Quoted like the client's comma-text reader expects: empty items and
-    // items holding a blank, a control character, a comma or a quote.
-    const bool quote = it.isEmpty() || std::any_of(it.begin(), it.end(), [](QChar ch) {
-      return ch <= QLatin1Char(' ') || ch == QLatin1Char(',') || ch == QLatin1Char('"');
-    });
-    if (quote)
-      out << '"' + QString(it).replace('"', QStringLiteral("\"\"")) + '"';
-    else
-      out << it;
-  }
-  return out.join(',');
 }
 
 QString str(const QVariant& v) { return v.toString().trimmed(); }
@@ -125,7 +112,7 @@ class ServerCorePrivate {
     s.program = str(q.value(1));
     s.company = q.value(2).toInt();
     s.rightsText = str(q.value(3));
-    s.rights = SessionRights::parse(s.rightsText);
+    s.rights = session::deriveRights(s.rightsText);
     q.finish();
     // Sliding expiry, written at most every minute (or tenth of the lifetime).
     const qint64 every = std::min<qint64>(60, ttl / 10);
@@ -241,23 +228,25 @@ class ServerCorePrivate {
     r.company = company;
 
     QFileInfo exe(QCoreApplication::applicationFilePath());
-    r.reply = QVariantList{
-        db.engine() == Database::PostgreSQL ? QStringLiteral("PG") : QStringLiteral("SQLITE"),
-        db.databaseName(),
-        db.hostName(),
-        blockMsg,
-        denied,
-        false,
-        !codes.isEmpty(),
-        commaText(codes),
-        commaText(names),
-        kVersion,
-        exe.exists() ? exe.lastModified().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString(),
-        r.rightsText,
-        ttl / 60,
-        QStringLiteral("dd/MM/yyyy"),
-        1,
-        false};
+    login::Reply reply;
+    reply.motor = db.engine() == Database::PostgreSQL ? QStringLiteral("PG") : QStringLiteral("SQLITE");
+    reply.baseName = db.databaseName();
+    reply.server = db.hostName();
+    reply.blockedMessage = blockMsg;
+    reply.blocked = denied;
+    reply.hasCompanies = !codes.isEmpty();
+    reply.codes = commatext::join(codes);
+    reply.names = commatext::join(names);
+    reply.svrVersion = kVersion;
+    reply.svrDate = exe.exists() ? exe.lastModified().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString();
+    reply.permisos = r.rightsText;
+    reply.unused12 = ttl / 60;
+    reply.dateFormat = QStringLiteral("dd/MM/yyyy");
+    reply.hasThreads = true;
+    reply.cantHilos = 1;
+    reply.hasTrace = true;
+    reply.traza = false;
+    r.reply = login::writeReply(reply);
     if (denied) { r.status = 0; return r; }
     r.token = createSession(code, program.trimmed(), company, r.rightsText, address);
     r.status = needsMarker ? 2 : 0;
@@ -571,9 +560,8 @@ QVariant ServerCore::call(QString& token, const QString& method, QVariantList& a
 
   if (is("Set_Appserver")) return QVariant();  // the server is reached directly; nothing to forward
   if (is("ProgramLogin")) {
-    const QVariantList req = args[0].toList();
-    auto r = d->login(token, req.value(1).toString(), req.value(2).toString(), req.value(4).toInt(),
-                      req.value(5).toString(), req.value(6).toString());
+    const login::Request req = login::readRequest(args[0].toList());
+    auto r = d->login(token, req.codUsua, req.passWord, req.codEmpr.toInt(), req.nomProg, req.ipLocal);
     args[1] = r.reply;
     args[2] = r.error;
     if (!r.token.isEmpty()) token = r.token;

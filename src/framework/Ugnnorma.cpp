@@ -10,7 +10,7 @@
 #include "data/USClientDataSet.h"
 #include "data/USDCOMConnection.h"
 #include "data/USDataSource.h"
-#include "framework/CommaText.h"
+#include "contract/CommaText.h"
 #include "framework/FilterRules.h"
 #include "framework/GridColorSettings.h"
 #include "framework/GroupOperations.h"

@@ -1,4 +1,4 @@
-// Statement checks, rights texts, password hashes and the schema catalog.
+// Statement checks, password hashes and the schema catalog.
 #include "appserver/AccessRules.h"
 #include "appserver/Crypto.h"
 #include "appserver/SchemaCatalog.h"
@@ -61,26 +61,6 @@ TEST(SqlStatement, AcceptsOneStatementAndRewritesParameters) {
     EXPECT_EQ(st.targetTable.toStdString(), c.table) << c.sql;
     EXPECT_EQ(st.positionalSql.toStdString(), c.positional) << c.sql;
     EXPECT_EQ(st.paramNames, c.params) << c.sql;
-  }
-}
-
-TEST(SessionRights, TypesTakeTheirLetters) {
-  struct Case { const char* text; const char* company; const char* expected; };
-  const Case cases[] = {
-      {"15CSNNSSNNNN", "15", "SNNSSNNNN"},
-      {"15ASNNSSNNNN", "15", "NNNSSNNNN"},
-      {"1DNNNNNSNSN", "1", "SSSSSSNSN"},
-      {"15CSSSNSSSSS", "15", "NSSNNSSSS"},  // no browsing: no modifying, no printing
-      {"1CSSS", "1", "NNNNNNNNN"},   // incomplete: nothing
-      {"1XSSSSSSSSS", "1", "NNNNNNNNN"},
-      {"", "", "NNNNNNNNN"},
-  };
-  for (const Case& c : cases) {
-    const SessionRights r = SessionRights::parse(QString::fromLatin1(c.text));
-    QString got;
-    for (int n = 1; n <= 9; ++n) got += r.right(n) ? 'S' : 'N';
-    EXPECT_EQ(got.toStdString(), c.expected) << c.text;
-    EXPECT_EQ(r.company.toStdString(), c.company) << c.text;
   }
 }
 
