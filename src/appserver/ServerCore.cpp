@@ -75,10 +75,10 @@ class ServerCorePrivate {
  public:
   explicit ServerCorePrivate(const QString& url) : db(url) {
     initAppserverResources();
-    QFile f(db.engine() == Database::SQLite ? QStringLiteral(":/appserver/schema/sqlite.sql")
-                                            : QStringLiteral(":/appserver/schema/postgresql.sql"));
+    QFile f(QStringLiteral(":/appserver/schema/schema.sql"));
     if (!f.open(QIODevice::ReadOnly)) throw RemoteError(QStringLiteral("Falta el esquema de la base de datos."));
-    script = QString::fromUtf8(f.readAll());
+    script = SchemaCatalog::forEngine(QString::fromUtf8(f.readAll()),
+                                      db.engine() == Database::SQLite ? QStringLiteral("BLOB") : QStringLiteral("BYTEA"));
     catalog = SchemaCatalog::fromSchema(script);
     const int hours = qEnvironmentVariableIntValue("VELMOR_SESSION_HOURS");
     if (hours > 0) ttl = hours * 3600;

@@ -78,10 +78,15 @@ TEST(Crypto, PasswordHashIsSaltedAndVerifies) {
 
 TEST(SchemaCatalog, BothSchemasDescribeTheSameTables) {
   Q_INIT_RESOURCE(appserver);
-  QFile a(QStringLiteral(":/appserver/schema/sqlite.sql")), b(QStringLiteral(":/appserver/schema/postgresql.sql"));
-  ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
-  const SchemaCatalog sa = SchemaCatalog::fromSchema(QString::fromUtf8(a.readAll()));
-  const SchemaCatalog sb = SchemaCatalog::fromSchema(QString::fromUtf8(b.readAll()));
+  QFile f(QStringLiteral(":/appserver/schema/schema.sql"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString script = QString::fromUtf8(f.readAll());
+  const QString sqlite = SchemaCatalog::forEngine(script, QStringLiteral("BLOB"));
+  const QString postgres = SchemaCatalog::forEngine(script, QStringLiteral("BYTEA"));
+  EXPECT_FALSE(sqlite.contains('@'));
+  EXPECT_TRUE(postgres.contains(QLatin1String("BMP_REPO BYTEA,")));
+  const SchemaCatalog sa = SchemaCatalog::fromSchema(sqlite);
+  const SchemaCatalog sb = SchemaCatalog::fromSchema(postgres);
   EXPECT_EQ(sa.tableNames(), sb.tableNames());
   const CatalogTable* t = sa.table(QStringLiteral("nm_dalvo"));
   ASSERT_TRUE(t);
