@@ -177,6 +177,30 @@ QSqlDatabase Database::connection() {
   return db;
 }
 
+QString Database::engineCode() const {
+  return m_engine == PostgreSQL ? QStringLiteral("PG") : QStringLiteral("SQLITE");
+}
+
+void Database::transaction(QSqlDatabase& c, const std::function<bool()>& work) {
+  if (!c.transaction()) throw RemoteError(errorText(c.lastError()));
+  bool keep = false;
+  try {
+    keep = work();
+  } catch (...) {
+    c.rollback();  // nothing of a failed piece of work stays; the caller gets its error
+    throw;
+  }
+  if (!keep) {
+    c.rollback();
+    return;
+  }
+  if (!c.commit()) {
+    const QString why = errorText(c.lastError());
+    c.rollback();
+    throw RemoteError(why);
+  }
+}
+
 QString Database::errorText(const QSqlError& e) const {
   QString t = e.databaseText().trimmed();
   if (t.isEmpty()) t = e.text().trimmed();
