@@ -56,6 +56,8 @@ remote::Row Resolver::currentValues(QSqlDatabase& c, const remote::Row& original
     for (int i = 0; i < cols.size(); ++i)
       out[cols[i].deltaIndex] = ValueReader::convert(q.value(i), cols[i].column->type, m_db.engine());
   } catch (const RemoteError&) {
+    // The current values only help the client resolve the conflict; the
+    // change is refused either way, with or without them.
   }
   return out;
 }

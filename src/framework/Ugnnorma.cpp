@@ -782,6 +782,8 @@ void TfrmFormaMaestro::applyRights() {
           nav->DataSource()->DataSet()->setReadOnly(true);
       }
     } catch (...) {
+      // A detail navigator whose dataset refuses the change keeps going with
+      // the others; the server checks every change against the rights anyway.
     }
   }
   if (isN(0) && isN(1) && isN(2)) {
@@ -1341,6 +1343,8 @@ void TfrmFormaMaestro::SpbCortarClick() {
     } catch (const EAbort&) {
       throw;
     } catch (const std::exception&) {
+      // A field that cannot be cleared (read-only, calculated) keeps its
+      // value; the others are still cut.
     }
   }
   copyFocusedSelection(true);
@@ -1512,7 +1516,7 @@ void TfrmFormaMaestro::showControlException(const std::exception& e) {
   try {
     AppException(&e);
   } catch (const std::exception& inner) {
-    defaultErrorBox(data::errorText(inner));
+    defaultErrorBox(errorText(inner));
   }
 }
 
@@ -1526,20 +1530,20 @@ void TfrmFormaMaestro::handleCurrentException() {
     throw;
   } catch (const std::exception& e) {
     if (!m_exceptionDisplayInstalled) {
-      defaultErrorBox(data::errorText(e));
+      defaultErrorBox(errorText(e));
       return;
     }
     try {
       AppException(&e);
     } catch (const std::exception& inner) {
-      defaultErrorBox(data::errorText(inner));
+      defaultErrorBox(errorText(inner));
     }
   } catch (...) {
     if (!m_exceptionDisplayInstalled) return;
     try {
       AppException(nullptr);
     } catch (const std::exception& inner) {
-      defaultErrorBox(data::errorText(inner));
+      defaultErrorBox(errorText(inner));
     }
   }
 }
@@ -1568,7 +1572,7 @@ void TfrmFormaMaestro::AppException(const std::exception* e) {
     className = QStringLiteral("EOutOfResources");
   }
   const QString title = TituloForma();
-  const QString message = e ? data::errorText(*e) : QString();
+  const QString message = e ? errorText(*e) : QString();
   VMiErrorInfo info{};
   info.size = sizeof(VMiErrorInfo);
   info.className = reinterpret_cast<const char16_t*>(className.utf16());
@@ -1607,6 +1611,8 @@ void TfrmFormaMaestro::FormClose() {
       DCOMCnction->GetServer()->call(QStringLiteral("ActualizarSalidas"), a);
     }
   } catch (...) {
+    // Noting the exit is best effort: a server that is gone or refuses must
+    // not keep the form from closing.
   }
 }
 
