@@ -96,11 +96,13 @@ QSqlDatabase Database::openNew(const QString& name) {
     db.setDatabaseName(m_dbName);
   }
   if (!db.open()) {
-    // The password is never part of the message.
-    const QString why = db.lastError().text();
+    // The driver's reason (host, user; never the password) goes to the
+    // server's log: this message may reach a client.
+    qWarning("velmor-appserver: cannot open database %s: %s", qUtf8Printable(m_dbName),
+             qUtf8Printable(db.lastError().text()));
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(name);
-    throw RemoteError(QStringLiteral("No fue posible abrir la base de datos %1: %2").arg(m_dbName, why));
+    throw RemoteError(QStringLiteral("No fue posible abrir la base de datos %1.").arg(m_dbName));
   }
   QSqlQuery q(db);
   if (m_engine == SQLite) {
