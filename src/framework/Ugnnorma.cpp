@@ -10,7 +10,7 @@
 #include "data/USClientDataSet.h"
 #include "data/USDCOMConnection.h"
 #include "data/USDataSource.h"
-#include "framework/CommaText.h"
+#include "contract/CommaText.h"
 #include "framework/FilterRules.h"
 #include "framework/GridColorSettings.h"
 #include "framework/GroupOperations.h"
@@ -814,6 +814,8 @@ void TfrmFormaMaestro::applyRights() {
           nav->DataSource()->DataSet()->setReadOnly(true);
       }
     } catch (...) {
+      // A detail navigator whose dataset refuses the change keeps going with
+      // the others; the server checks every change against the rights anyway.
     }
   }
   if (isN(0) && isN(1) && isN(2)) {
@@ -1373,6 +1375,8 @@ void TfrmFormaMaestro::SpbCortarClick() {
     } catch (const EAbort&) {
       throw;
     } catch (const std::exception&) {
+      // A field that cannot be cleared (read-only, calculated) keeps its
+      // value; the others are still cut.
     }
   }
   copyFocusedSelection(true);
@@ -1544,7 +1548,7 @@ void TfrmFormaMaestro::showControlException(const std::exception& e) {
   try {
     AppException(&e);
   } catch (const std::exception& inner) {
-    defaultErrorBox(data::errorText(inner));
+    defaultErrorBox(errorText(inner));
   }
 }
 
@@ -1558,20 +1562,20 @@ void TfrmFormaMaestro::handleCurrentException() {
     throw;
   } catch (const std::exception& e) {
     if (!m_exceptionDisplayInstalled) {
-      defaultErrorBox(data::errorText(e));
+      defaultErrorBox(errorText(e));
       return;
     }
     try {
       AppException(&e);
     } catch (const std::exception& inner) {
-      defaultErrorBox(data::errorText(inner));
+      defaultErrorBox(errorText(inner));
     }
   } catch (...) {
     if (!m_exceptionDisplayInstalled) return;
     try {
       AppException(nullptr);
     } catch (const std::exception& inner) {
-      defaultErrorBox(data::errorText(inner));
+      defaultErrorBox(errorText(inner));
     }
   }
 }
@@ -1600,7 +1604,7 @@ void TfrmFormaMaestro::AppException(const std::exception* e) {
     className = QStringLiteral("EOutOfResources");
   }
   const QString title = TituloForma();
-  const QString message = e ? data::errorText(*e) : QString();
+  const QString message = e ? errorText(*e) : QString();
   VMiErrorInfo info{};
   info.size = sizeof(VMiErrorInfo);
   info.className = reinterpret_cast<const char16_t*>(className.utf16());
@@ -1680,6 +1684,8 @@ void TfrmFormaMaestro::FormClose() {
       DCOMCnction->GetServer()->call(QStringLiteral("ActualizarSalidas"), a);
     }
   } catch (...) {
+    // Noting the exit is best effort: a server that is gone or refuses must
+    // not keep the form from closing.
   }
 }
 

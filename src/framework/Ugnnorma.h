@@ -11,8 +11,8 @@
 // record condition.
 #include "controls/UVNavegador.h"
 #include "data/UCliAncestro.h"
-#include "framework/SessionRights.h"
-#include "framework/LoginProtocol.h"
+#include "contract/RightsText.h"
+#include "contract/LoginReply.h"
 #include "framework/UGnUpdate.h"
 #include "platform/db/TDataSet.h"
 #include "platform/ui/DBControlErrors.h"

@@ -1,6 +1,7 @@
 #include "host/HostLogin.h"
 
 #include "host/LoginDialog.h"
+#include "platform/db/DbErrors.h"
 #include "platform/db/RemoteTypes.h"
 #include "platform/ui/Ui.h"
 
@@ -50,7 +51,7 @@ bool logIn(const HostOptions& o, HostSession& s) {
       s.login = s.connection->login(s.user, s.password, kHostProgram);
       return true;
     } catch (const std::exception& e) {
-      const QString message = QString::fromUtf8(e.what());
+      const QString message = errorText(e);
       if (!o.screenshot.isEmpty() || !ask) {
         printErr(message);
         if (!o.screenshot.isEmpty()) return false;

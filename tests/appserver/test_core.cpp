@@ -528,6 +528,15 @@ TEST_P(CoreTest, DateTextsInTheSessionFormatCompareAsDates) {
             QStringLiteral("SELECT 'x 31/12/2020', 'it''s 01/02/2020', '2020-12-31 00:00:00'"));
 }
 
+TEST(CoreOpen, ADatabaseThatCannotBeOpenedKeepsTheDriversReasonToTheLog) {
+  try {
+    appserver::ServerCore core(QStringLiteral("sqlite:/no/such/folder/velmor.db"));
+    ADD_FAILURE() << "opened";
+  } catch (const remote::RemoteError& e) {
+    EXPECT_EQ(e.message(), QStringLiteral("No fue posible abrir la base de datos velmor.db."));
+  }
+}
+
 TEST(Crypto, SecretsAreEncryptedAndComeBack) {
   const QString stored = appserver::crypto::encryptSecret(QStringLiteral("clave del buzón"));
   EXPECT_TRUE(stored.startsWith(QStringLiteral("aesgcm1$")));

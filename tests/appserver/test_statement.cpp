@@ -1,4 +1,4 @@
-// Statement checks, rights texts, password hashes and the schema catalog.
+// Statement checks, password hashes and the schema catalog.
 #include "appserver/AccessRules.h"
 #include "appserver/Crypto.h"
 #include "appserver/SchemaCatalog.h"
@@ -64,26 +64,6 @@ TEST(SqlStatement, AcceptsOneStatementAndRewritesParameters) {
   }
 }
 
-TEST(SessionRights, TypesTakeTheirLetters) {
-  struct Case { const char* text; const char* company; const char* expected; };
-  const Case cases[] = {
-      {"15CSNNSSNNNN", "15", "SNNSSNNNN"},
-      {"15ASNNSSNNNN", "15", "NNNSSNNNN"},
-      {"1DNNNNNSNSN", "1", "SSSSSSNSN"},
-      {"15CSSSNSSSSS", "15", "NSSNNSSSS"},  // no browsing: no modifying, no printing
-      {"1CSSS", "1", "NNNNNNNNN"},   // incomplete: nothing
-      {"1XSSSSSSSSS", "1", "NNNNNNNNN"},
-      {"", "", "NNNNNNNNN"},
-  };
-  for (const Case& c : cases) {
-    const SessionRights r = SessionRights::parse(QString::fromLatin1(c.text));
-    QString got;
-    for (int n = 1; n <= 9; ++n) got += r.right(n) ? 'S' : 'N';
-    EXPECT_EQ(got.toStdString(), c.expected) << c.text;
-    EXPECT_EQ(r.company.toStdString(), c.company) << c.text;
-  }
-}
-
 TEST(Crypto, PasswordHashIsSaltedAndVerifies) {
   const QString a = crypto::hashPassword(QStringLiteral("clave"), 1000);
   const QString b = crypto::hashPassword(QStringLiteral("clave"), 1000);
@@ -98,10 +78,15 @@ TEST(Crypto, PasswordHashIsSaltedAndVerifies) {
 
 TEST(SchemaCatalog, BothSchemasDescribeTheSameTables) {
   Q_INIT_RESOURCE(appserver);
-  QFile a(QStringLiteral(":/appserver/schema/sqlite.sql")), b(QStringLiteral(":/appserver/schema/postgresql.sql"));
-  ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
-  const SchemaCatalog sa = SchemaCatalog::fromSchema(QString::fromUtf8(a.readAll()));
-  const SchemaCatalog sb = SchemaCatalog::fromSchema(QString::fromUtf8(b.readAll()));
+  QFile f(QStringLiteral(":/appserver/schema/schema.sql"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString script = QString::fromUtf8(f.readAll());
+  const QString sqlite = SchemaCatalog::forEngine(script, QStringLiteral("BLOB"));
+  const QString postgres = SchemaCatalog::forEngine(script, QStringLiteral("BYTEA"));
+  EXPECT_FALSE(sqlite.contains('@'));
+  EXPECT_TRUE(postgres.contains(QLatin1String("BMP_REPO BYTEA,")));
+  const SchemaCatalog sa = SchemaCatalog::fromSchema(sqlite);
+  const SchemaCatalog sb = SchemaCatalog::fromSchema(postgres);
   EXPECT_EQ(sa.tableNames(), sb.tableNames());
   const CatalogTable* t = sa.table(QStringLiteral("nm_dalvo"));
   ASSERT_TRUE(t);

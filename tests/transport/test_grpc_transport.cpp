@@ -54,6 +54,9 @@ class RecordingCore : public IServerCore {
       args[1] = rows;
       return 0;
     }
+    // Failures inside the server, not refusals: their text is for its log.
+    if (method == "Crash") throw std::runtime_error("QPSQL: no se pudo conectar a 10.0.0.5 como velmor_admin");
+    if (method == "CrashAnyhow") throw 42;
     if (method == "Echo") {
       std::reverse(args.begin(), args.end());
       return int(args.size());
@@ -171,6 +174,21 @@ TEST_F(GrpcTransport, ServerErrorsArriveWithTheServersMessage) {
   expectDenied([&] { client->applyUpdates("Fail", "", {}, -1); });
   expectDenied([&] { client->call("Nope", args); });
   // The connection is still usable afterwards.
+  EXPECT_EQ(client->call("Echo", args).toInt(), 0);
+}
+
+TEST_F(GrpcTransport, InternalFailuresArriveAsTheGenericMessageOnly) {
+  client->setToken("tok-ana");
+  for (const char* method : {"Crash", "CrashAnyhow"}) {
+    QVariantList args;
+    try {
+      client->call(method, args);
+      ADD_FAILURE() << method;
+    } catch (const remote::RemoteError& e) {
+      EXPECT_EQ(e.message(), "Error interno del servidor.") << method;
+    }
+  }
+  QVariantList args;
   EXPECT_EQ(client->call("Echo", args).toInt(), 0);
 }
 

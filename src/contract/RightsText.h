@@ -1,7 +1,9 @@
 #pragma once
 // The user's rights text: company code digits, one user-type letter, nine
-// "S"/"N" rights letters, then anything. Reads the company and type of the
-// session and derives the nine rights the master form applies.
+// "S"/"N" rights letters, then anything. The client module and the server
+// both read it here, so a text means the same rights on either side: the
+// company digits are ASCII digits only, and the type and rights letters are
+// taken exactly as written (a lower-case "c" or "s" is no type and no right).
 #include <QString>
 #include <array>
 
@@ -30,6 +32,8 @@ struct Rights {
   bool auditor = false;
 
   bool allowed(int i) const { return r[i] == QLatin1String("S"); }
+  // Right n, counted from 1 as the rights letters are numbered.
+  bool right(int n) const { return n >= 1 && n <= 9 && allowed(n - 1); }
   const QString& modificar() const { return r[0]; }
   const QString& insertar() const { return r[1]; }
   const QString& borrar() const { return r[2]; }

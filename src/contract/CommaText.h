@@ -1,5 +1,6 @@
 #pragma once
-// Comma text: the list format of the login reply's company codes and names.
+// Comma text: the list format of the login reply's company codes and names,
+// written by the server and read by the client.
 // Items are separated by commas or blanks; an item holding a blank, a comma
 // or a double quote travels in double quotes with inner quotes doubled.
 #include <QString>

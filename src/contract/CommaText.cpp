@@ -1,4 +1,4 @@
-#include "framework/CommaText.h"
+#include "contract/CommaText.h"
 
 namespace commatext {
 

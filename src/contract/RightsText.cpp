@@ -1,11 +1,16 @@
-#include "framework/SessionRights.h"
-#include "framework/FrameworkErrors.h"
+#include "contract/RightsText.h"
+#include "platform/db/DbErrors.h"
 
 namespace session {
 
+namespace {
+// Company codes are written in ASCII digits; any other digit is no digit here.
+bool isCompanyDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+} // namespace
+
 int typeLetterPosition(const QString& permisos) {
   int i = 0;
-  while (i < permisos.size() && permisos[i].isDigit() && permisos[i].unicode() < 128) ++i;
+  while (i < permisos.size() && isCompanyDigit(permisos[i])) ++i;
   return i < permisos.size() ? i : -1;
 }
 
@@ -14,7 +19,7 @@ PermisosParts parsePermisos(const QString& permisos) {
   p.typePos = typeLetterPosition(permisos);
   const QChar t = p.typePos >= 0 ? permisos[p.typePos] : QChar();
   if (t != 'C' && t != 'D' && t != 'A')
-    throw framework::Exception(QStringLiteral("Tipo de Usuario Invalido"));
+    throw Exception(QStringLiteral("Tipo de Usuario Invalido"));
   p.codEmpr = permisos.left(p.typePos);
   p.tipoUsuario = QString(t);
   return p;

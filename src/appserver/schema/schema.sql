@@ -1,11 +1,13 @@
 -- Tables of the HR and payroll database, in documented column order.
 -- One statement per CREATE; the server reads its column catalog from here.
+-- @BINARY@ stands for the engine's binary column type (BLOB on SQLite,
+-- BYTEA on PostgreSQL).
 
 CREATE TABLE IF NOT EXISTS GN_EMPRE (
   COD_EMPR SMALLINT NOT NULL,
   INI_EMPR CHAR(10),
   NOM_EMPR CHAR(80) NOT NULL,
-  BMP_REPO BLOB,
+  BMP_REPO @BINARY@,
   NIT_EMPR DOUBLE PRECISION,
   PAI_EMPR SMALLINT DEFAULT 1,
   EMP_DEFA CHAR(1) DEFAULT 'N',
@@ -141,7 +143,7 @@ CREATE TABLE IF NOT EXISTS GN_DREPO (
   RMT_DREP INTEGER NOT NULL,
   NOM_DREP VARCHAR(50) NOT NULL,
   RUT_DREP VARCHAR(150) NOT NULL,
-  REP_PLAN BLOB,
+  REP_PLAN @BINARY@,
   PRIMARY KEY (FOR_DREP, RMT_DREP)
 );
 

@@ -1,6 +1,7 @@
 #pragma once
-// The program login: the eight-element request sent to ProgramLogin and the
-// reader of its reply (14 to 16 elements, read by index).
+// The program login: the eight-element request sent to ProgramLogin and its
+// reply (14 to 16 elements). Both ends build and read them here by name, so
+// the positions are written down once.
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -14,6 +15,10 @@ struct Request {
 // The request array; element 4 is the company code as an integer, so an
 // empty or non-numeric company code raises the conversion error.
 QVariantList buildRequest(const Request& r);
+
+// The server's reading of the request; element 4 comes back in decimal
+// ("0" when it is missing or no number).
+Request readRequest(const QVariantList& request);
 
 struct Reply {
   QString motor;          // 0: "ORA", "MSSQL", "PG"
@@ -37,9 +42,12 @@ struct Reply {
   int count = 0;          // number of elements
 };
 
-// Reads the reply by index; a missing or null element reads as empty,
-// false or 0.
+// Reads the reply; a missing or null element reads as empty, false or 0.
 Reply readReply(const QVariant& reply);
+
+// Writes the reply: 14 elements, then the thread count when hasThreads and
+// the trace flag when hasTrace too (count is not used).
+QVariantList writeReply(const Reply& r);
 
 // Thread count as the form keeps it: the reply's count when present and not
 // 0, else 1.
