@@ -21,7 +21,7 @@
 #include "framework/RecordClipboard.h"
 #include "framework/StatusBarText.h"
 #include "platform/WorkstationAddress.h"
-#include "module/Session.h"
+#include "session/Session.h"
 #include "platform/LibraryLoader.h"
 #include "platform/ProfileFile.h"
 #include "platform/SuitePaths.h"

@@ -5,7 +5,7 @@
 #include "appserver/LocalAppServer.h"
 #include "common/ServerFixture.h"
 #include "data/USClientDataSet.h"
-#include "module/Session.h"
+#include "session/Session.h"
 #include "platform/Registry.h"
 #include "platform/db/Connector.h"
 #include "platform/ui/Ui.h"
