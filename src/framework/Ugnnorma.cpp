@@ -181,7 +181,6 @@ TfrmFormaMaestro::TfrmFormaMaestro(QWidget* parent) : TFrmCliAncestro(parent) {
   CdsTmpExpExcel->setRemoteServer(DCOMCnction);
   buildLayout();
   dtsFrm->OnDataChange = [this](QObject* s, TField* f) { dtsFrmDataChange(s, f); };
-  InstalarDialogoQBE();
 }
 
 TfrmFormaMaestro::~TfrmFormaMaestro() {

@@ -2,12 +2,16 @@
 
 #include "controls/DLLUFORM.h"
 #include "module/EntryPoints.h"
+#include "qbe/UGNDLG.h"
 #include "salary/DNmDalvo.h"
 #include "salary/UNmDalvo.h"
 
 namespace module {
 
 void installModuleObjects() {
+  // The query dialog and the value-list window's query button, before any
+  // form exists.
+  InstalarDialogoQBE();
   ModuleFactory f;
   f.createDataModule = [] { return static_cast<QObject*>(new TDtmNmDalvo()); };
   f.createForm = [] { return static_cast<QWidget*>(new TFrmNmDalvo()); };
