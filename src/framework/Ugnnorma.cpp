@@ -30,7 +30,6 @@
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/Ui.h"
 #include "qbe/QbeConsultas.h"
-#include "qbe/UGNDLG.h"
 #include "qbe/VDBQBE.h"
 #include "satellites/VMiError/VMiError.h"
 
