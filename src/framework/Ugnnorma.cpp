@@ -21,7 +21,7 @@
 #include "framework/RecordClipboard.h"
 #include "framework/StatusBarText.h"
 #include "platform/WorkstationAddress.h"
-#include "module/Session.h"
+#include "session/Session.h"
 #include "platform/LibraryLoader.h"
 #include "platform/ProfileFile.h"
 #include "platform/SuitePaths.h"
@@ -30,7 +30,6 @@
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/Ui.h"
 #include "qbe/QbeConsultas.h"
-#include "qbe/UGNDLG.h"
 #include "qbe/VDBQBE.h"
 #include "satellites/VMiError/VMiError.h"
 
@@ -207,7 +206,6 @@ TfrmFormaMaestro::TfrmFormaMaestro(QWidget* parent) : TFrmCliAncestro(parent) {
   CdsTmpExpExcel->setRemoteServer(DCOMCnction);
   buildLayout();
   dtsFrm->OnDataChange = [this](QObject* s, TField* f) { dtsFrmDataChange(s, f); };
-  InstalarDialogoQBE();
 }
 
 TfrmFormaMaestro::~TfrmFormaMaestro() {

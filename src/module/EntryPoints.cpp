@@ -1,7 +1,7 @@
 #include "module/EntryPoints.h"
 
 #include "module/ModuleIdentity.h"
-#include "module/Session.h"
+#include "session/Session.h"
 #include "platform/db/DbErrors.h"
 #include "platform/ui/Ui.h"
 

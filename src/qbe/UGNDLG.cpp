@@ -9,6 +9,7 @@
 #include "platform/ui/Ui.h"
 #include "qbe/QbeCondicion.h"
 #include "qbe/QbeGrid.h"
+#include "qbe/ValueListQueryButton.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -744,9 +745,7 @@ bool LlamarDialogoQBE(QbeDialogCall& call) {
   return dialogo.FboGn_LlamarQBE(call);
 }
 
-void InstalarDialogoQBE() { TVSDBQbe::setQbeDialog(&LlamarDialogoQBE); }
-
-namespace {
-// Every QBE button of a program that links this dialog opens it.
-const bool kInstalado = (InstalarDialogoQBE(), true);
-}  // namespace
+void InstalarDialogoQBE() {
+  TVSDBQbe::setQbeDialog(&LlamarDialogoQBE);
+  registerValueListQueryButton();
+}

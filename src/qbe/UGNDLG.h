@@ -181,5 +181,7 @@ extern TVQBE* VQBE;
 
 // Creates the dialog over call.owner, runs it once and frees it.
 bool LlamarDialogoQBE(QbeDialogCall& call);
-// Makes this dialog the one every QBE button opens.
+// Start-up of the query folder, run once when the module starts: makes this
+// dialog the one every QBE button opens and gives the value-list window its
+// query button.
 void InstalarDialogoQBE();

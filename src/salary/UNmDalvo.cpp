@@ -6,7 +6,7 @@
 #include "data/USClientDataSet.h"
 #include "data/USDataSource.h"
 #include "framework/PendingComponents.h"
-#include "module/Session.h"
+#include "session/Session.h"
 #include "platform/ui/DBCtrls.h"
 #include "qbe/VDBQBE.h"
 #include "salary/DNmDalvo.h"

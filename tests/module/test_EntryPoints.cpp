@@ -2,7 +2,8 @@
 // plain Qt objects that log their creation, close and release.
 #include "module/EntryPoints.h"
 #include "module/ModuleExports.h"
-#include "module/Session.h"
+#include "module/ModuleObjects.h"
+#include "session/Session.h"
 #include "platform/db/DbErrors.h"
 #include "platform/ui/Ui.h"
 
@@ -13,6 +14,9 @@
 #include <gtest/gtest.h>
 
 using namespace platform;
+
+// The exports' factory source: every test here registers its own factory.
+void module::installModuleObjects() {}
 
 namespace {
 

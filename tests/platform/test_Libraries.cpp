@@ -35,6 +35,19 @@ TEST(LibraryLoader, FindsSatellitesBesideTheModule) {
   EXPECT_EQ(missing.resolve("x"), nullptr);
 }
 
+// A file path is loaded as it stands: no suite-name mapping, no search.
+TEST(LibraryLoader, LoadsAFileByItsPath) {
+  const QString file = LibraryLoader::moduleDirectory() + "/libVMiParams.so";
+  LibraryLoader lib(file, LibraryLoader::Lookup::File);
+  ASSERT_TRUE(lib.load()) << lib.errorText().toStdString();
+  EXPECT_EQ(lib.path(), file);
+  EXPECT_NE(lib.resolve("GetParams"), nullptr);
+
+  LibraryLoader suiteName("VMiParams.dll", LibraryLoader::Lookup::File);
+  EXPECT_FALSE(suiteName.load());
+  EXPECT_FALSE(suiteName.errorText().isEmpty());
+}
+
 TEST(VMiParams, MarkerIsReadAndClearedPerUser) {
   TempHome t;
   LibraryLoader lib("VMiParams.dll");

@@ -118,3 +118,19 @@ TEST(QbeCondicion, OtherDateSeparator) {
   EXPECT_EQ(QbeCondicion::condiciones({fila("FEC_LIQU", "D", "31x12x2020")}, c), " and (FEC_LIQU = '31x12x2020')");
   EXPECT_EQ(QbeCondicion::condiciones({fila("FEC_LIQU", "D", "dd.12.2020")}, c), "");
 }
+
+// The rules read UTF-16 code units as they come: a lone surrogate typed or
+// pasted into a criterion (text a UTF-16 validating matcher refuses to read
+// at all) neither lets a statement verb through nor hides an expression or
+// a date placeholder.
+TEST(QbeCondicion, LoneSurrogatesDoNotBlindTheRules) {
+  for (const QChar odd : {QChar(0xD800), QChar(0xDC00)}) {
+    const QString o(odd);
+    EXPECT_TRUE(QbeCondicion::expresionRechazada("expr(1) ; DROP TABLE GN_USUAR" + o));
+    EXPECT_TRUE(QbeCondicion::expresionRechazada(o + "EXPR(SELECT 1)"));
+    EXPECT_EQ(QbeCondicion::expresion("expr (" + o + ")"), "(" + o + ")");
+    EXPECT_TRUE(QbeCondicion::muestraMarcador("2020/MM" + o, '/'));
+    const QVector<TArCampos> filas{fila("PAG_ANIO", "I", "expr(1=1) or exists(select 1)" + o)};
+    EXPECT_EQ(QbeCondicion::condiciones(filas, ctx()), "");
+  }
+}

@@ -85,6 +85,7 @@ class QbeSesion : public ::testing::TestWithParam<const char*> {
     ds_.setProviderName("DtsPNmDalvo");
     ds_.setRemoteServer(server_.get());
     ds_.setCommandText("SELECT * FROM NM_DALVO");
+    InstalarDialogoQBE();  // as the module's start-up does
     boton_ = new TVSDBQbe(&forma_);
     boton_->setDataset(&ds_);
     boton_->setPermiteFiltro(true);

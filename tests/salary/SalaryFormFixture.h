@@ -5,10 +5,11 @@
 #include "appserver/LocalAppServer.h"
 #include "common/ServerFixture.h"
 #include "data/USClientDataSet.h"
-#include "module/Session.h"
+#include "session/Session.h"
 #include "platform/Registry.h"
 #include "platform/db/Connector.h"
 #include "platform/ui/Ui.h"
+#include "qbe/UGNDLG.h"
 #include "salary/DNmDalvo.h"
 #include "salary/UNmDalvo.h"
 
@@ -72,6 +73,7 @@ class SalaryFormTest : public ::testing::Test {
       return std::make_shared<LocalAppServer>(core);
     });
     scope = std::make_unique<platform::UiScope>(ui);
+    InstalarDialogoQBE();  // as the module's start-up does
     resetSession();
     platform::Registry().deleteKey(QStringLiteral("CoSymUndoAsq"));
     session(QStringLiteral("ADMIN"), QStringLiteral("1CSSSSSSSSS"));

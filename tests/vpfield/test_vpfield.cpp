@@ -3,6 +3,7 @@
 // incremental search, accepting into a decent-salary record, the bracketed
 // messages, the parameter check, registration and the typed-value check.
 #include "controls/DLLUFORM.h"
+#include "controls/QueryButton.h"
 #include "controls/UVelmorDBgrid.h"
 #include "controls/VPField.h"
 #include "controls/VrCmCod.h"
@@ -114,6 +115,7 @@ class ValueListTest : public ::testing::Test {
          "(1,10,'1','A'),(1,10,'2','I'),(1,11,'1','A'),(1,12,'3','A'),(2,10,'1','A')");
 
     scope_ = std::make_unique<platform::UiScope>(ui_);
+    InstalarDialogoQBE();  // as the module's start-up does
     dialog_ = std::make_unique<TCaptura>();
     ASSERT_EQ(Captura, dialog_.get());
 
@@ -174,6 +176,25 @@ TEST_F(ValueListTest, ButtonDefaultsAndInicializar) {
   b.Inicializar();
   EXPECT_TRUE(b.SQL().isEmpty() && b.Valores().isEmpty() && b.Variables().isEmpty() && b.Destino().isEmpty() &&
               b.Titulos().isEmpty());
+}
+
+// The window's query button is the query folder's button, in the place and
+// tab position the window gives it; without a registered one no window is made.
+TEST_F(ValueListTest, QueryButtonIsTheRegisteredOneInItsPlace) {
+  auto* button = dialog_->findChild<QToolButton*>("VSDBQbe1");
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button, dialog_->VSDBQbe1->widget());
+  EXPECT_NE(qobject_cast<TVSDBQbe*>(button), nullptr);
+  EXPECT_EQ(button->parentWidget(), dialog_.get());
+  EXPECT_EQ(button->geometry(), QRect(568, 128, 145, 30));
+  EXPECT_EQ(button->text(), "Query     ");
+  EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+  EXPECT_EQ(dialog_->BitBtn2->nextInFocusChain(), button);
+  EXPECT_EQ(dialog_->findChildren<QToolButton*>("VSDBQbe1").size(), 1);
+
+  setQueryButtonMaker(nullptr);
+  EXPECT_THROW(TCaptura(), std::logic_error);
+  InstalarDialogoQBE();
 }
 
 // The same tests over SQLite and PostgreSQL.

@@ -1,19 +1,23 @@
-#include "salary/ModuleObjects.h"
+#include "module/ModuleObjects.h"
 
 #include "controls/DLLUFORM.h"
 #include "module/EntryPoints.h"
+#include "qbe/UGNDLG.h"
 #include "salary/DNmDalvo.h"
 #include "salary/UNmDalvo.h"
 
-namespace salary {
+namespace module {
 
 void installModuleObjects() {
-  module::ModuleFactory f;
+  // The query dialog and the value-list window's query button, before any
+  // form exists.
+  InstalarDialogoQBE();
+  ModuleFactory f;
   f.createDataModule = [] { return static_cast<QObject*>(new TDtmNmDalvo()); };
   f.createForm = [] { return static_cast<QWidget*>(new TFrmNmDalvo()); };
   f.createCaptura = [] { return static_cast<QObject*>(new TCaptura()); };
-  module::setModuleFactory(std::move(f));
-  module::setFormCreateFactory([](QWidget* owner) {
+  setModuleFactory(std::move(f));
+  setFormCreateFactory([](QWidget* owner) {
     auto* form = new TfrmFormaMaestro(owner);
     form->GnNormaFormCreate();
     form->FormCreate();
@@ -21,4 +25,4 @@ void installModuleObjects() {
   });
 }
 
-} // namespace salary
+}  // namespace module

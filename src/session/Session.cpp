@@ -1,4 +1,4 @@
-#include "module/Session.h"
+#include "session/Session.h"
 
 QString gStConexion;
 QString gStParamInicio;
