@@ -1,7 +1,7 @@
 // How the form's windows and panels behave on screen. While a modal window is up the master form disables its own controls and
 // grids, but never the modal window itself nor what that window owns; at its
 // end exactly what it disabled is enabled again.
-#include "SalaryFormFixture.h"
+#include "common/SalaryFormFixture.h"
 
 #include "controls/UVelmorDBgrid.h"
 #include "platform/ui/DBCtrls.h"

@@ -1,7 +1,7 @@
 // One table of rights texts, read by both ends: the server core's rights
 // decisions for a session holding the text, and what the master form shows
 // when the login reply carries it. Both must grant the same nine rights.
-#include "SalaryFormFixture.h"
+#include "common/SalaryFormFixture.h"
 
 #include "controls/UVNavegador.h"
 

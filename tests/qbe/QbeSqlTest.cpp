@@ -3,15 +3,13 @@
 // composed statements are also run on a small SQLite database so that
 // the connectors are checked by a real SQL parser.
 #include "qbe/QbeSql.h"
+#include "common/QStringPrinter.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 #include <gtest/gtest.h>
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

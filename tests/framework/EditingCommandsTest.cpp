@@ -2,7 +2,7 @@
 // without the insert right, cut of a whole record, the text controls and the
 // system clipboard, the record-count panel of an empty result and the grid
 // colour settings written on close.
-#include "SalaryFormFixture.h"
+#include "common/SalaryFormFixture.h"
 
 #include "controls/UVNavegador.h"
 #include "controls/UVelmorDBgrid.h"

@@ -5,26 +5,16 @@
 #include "qbe/VDBQBE.h"
 #include "platform/ui/DBControlErrors.h"
 
+#include "common/DataSetRows.h"
+#include "common/FixedRemoteServer.h"
+#include "common/QStringPrinter.h"
 #include "common/ServerFixture.h"
 #include "data/USClientDataSet.h"
 #include "platform/db/DbErrors.h"
 
 #include <gtest/gtest.h>
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
-
-// Hands out one in-process connection to the core.
-class LocalServer : public TCustomRemoteServer {
- public:
-  explicit LocalServer(remote::AppServerPtr server) : m_server(std::move(server)) {}
-  remote::AppServerPtr appServer() override { return m_server; }
-  bool connected() const override { return true; }
- private:
-  remote::AppServerPtr m_server;
-};
 
 class QbeButtonTest : public ::testing::TestWithParam<const char*> {
  protected:
@@ -39,7 +29,7 @@ class QbeButtonTest : public ::testing::TestWithParam<const char*> {
         << error.toStdString();
     conn_ = conn;
     fillTables();
-    server_ = std::make_unique<LocalServer>(conn_);
+    server_ = std::make_unique<test::FixedRemoteServer>(conn_);
 
     ds_.setName(QStringLiteral("CdsNmDalvo"));
     ds_.setProviderName(QStringLiteral("DtsPNmDalvo"));
@@ -76,20 +66,11 @@ class QbeButtonTest : public ::testing::TestWithParam<const char*> {
   }
 
   // The open rows as "COD_EMPR/COD_EMPL/NRO_CONT", sorted.
-  QStringList rows() {
-    QStringList r;
-    if (!ds_.Active()) return r;
-    for (ds_.First(); !ds_.Eof(); ds_.Next())
-      r << QString::number(ds_.FieldByName("COD_EMPR")->AsInteger()) + "/" +
-               QString::number(ds_.FieldByName("COD_EMPL")->AsInteger()) + "/" +
-               ds_.FieldByName("NRO_CONT")->AsString().trimmed();
-    r.sort();
-    return r;
-  }
+  QStringList rows() { return test::contractRows(ds_); }
 
   std::unique_ptr<test::ServerFixture> fixture_;
   std::shared_ptr<LocalAppServer> conn_;
-  std::unique_ptr<LocalServer> server_;
+  std::unique_ptr<test::FixedRemoteServer> server_;
   SClientDataSet ds_;
   TVSDBQbe qbe_;
 };

@@ -1,12 +1,10 @@
 #pragma once
-// Helpers of the query-dialog tests: a fresh suite root per test and
-// readable QString output in failures.
+// Helper of the query tests: a fresh suite root per test.
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
-#include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "common/QStringPrinter.h"
 
 // Points the suite root (VELMOR_HOME) at a fresh folder for one test.
 class SuiteRoot {

@@ -1,7 +1,7 @@
 // The decent-salary form's filters offscreen against the real server core:
 // the company selector, the host's record condition, query by example with
 // the real dialog, the saved-query drop-down and the audit-date filter.
-#include "salary/SalaryFormFixture.h"
+#include "common/SalaryFormFixture.h"
 
 #include "controls/UVNavegador.h"
 #include "controls/UVelmorDBgrid.h"

@@ -1,7 +1,7 @@
 // Group delete and group update of the decent-salary form against the real
 // server core: both modes change exactly the selected rows and write their
 // audit rows; rights, single-table and company checks refuse before asking.
-#include "SalaryFormFixture.h"
+#include "common/SalaryFormFixture.h"
 
 #include <QLineEdit>
 #include <QPushButton>

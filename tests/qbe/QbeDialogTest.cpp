@@ -4,6 +4,8 @@
 #include "qbe/UGNDLG.h"
 #include "QbeTestUtil.h"
 
+#include "common/DataSetRows.h"
+#include "common/FixedRemoteServer.h"
 #include "common/ServerFixture.h"
 #include "controls/VrCmCod.h"
 #include "controls/VrFecha.h"
@@ -80,7 +82,7 @@ class QbeSesion : public ::testing::TestWithParam<const char*> {
     QString error;
     ASSERT_EQ(test::ServerFixture::login(*conn_, "ADMIN", "VNmDalvo", nullptr, &error), 0) << error.toStdString();
     llenarTablas();
-    server_ = std::make_unique<LocalServer>(conn_);
+    server_ = std::make_unique<test::FixedRemoteServer>(conn_);
     ds_.setName("CdsNmDalvo");
     ds_.setProviderName("DtsPNmDalvo");
     ds_.setRemoteServer(server_.get());
@@ -95,15 +97,6 @@ class QbeSesion : public ::testing::TestWithParam<const char*> {
     boton_->Vquery(" AND 1=0");
   }
   void TearDown() override { ResetFormatSettings(); }
-
-  class LocalServer : public TCustomRemoteServer {
-   public:
-    explicit LocalServer(remote::AppServerPtr s) : m_s(std::move(s)) {}
-    remote::AppServerPtr appServer() override { return m_s; }
-    bool connected() const override { return true; }
-   private:
-    remote::AppServerPtr m_s;
-  };
 
   void exec(const QString& sql, const QVariantList& params = {}) {
     QVariantList args{QVariantList{sql} + params, QVariant(), QString()};
@@ -131,16 +124,7 @@ class QbeSesion : public ::testing::TestWithParam<const char*> {
   }
 
   // The open rows as "COD_EMPR/COD_EMPL/NRO_CONT", sorted.
-  QStringList filas() {
-    QStringList r;
-    if (!ds_.Active()) return r;
-    for (ds_.First(); !ds_.Eof(); ds_.Next())
-      r << QString::number(ds_.FieldByName("COD_EMPR")->AsInteger()) + "/" +
-               QString::number(ds_.FieldByName("COD_EMPL")->AsInteger()) + "/" +
-               ds_.FieldByName("NRO_CONT")->AsString().trimmed();
-    r.sort();
-    return r;
-  }
+  QStringList filas() { return test::contractRows(ds_); }
   QString sentencia() { return ds_.CommandText().trimmed(); }
 
   SuiteRoot root_;
@@ -148,7 +132,7 @@ class QbeSesion : public ::testing::TestWithParam<const char*> {
   platform::UiScope scope_{ui_};
   std::unique_ptr<test::ServerFixture> fixture_;
   std::shared_ptr<LocalAppServer> conn_;
-  std::unique_ptr<LocalServer> server_;
+  std::unique_ptr<test::FixedRemoteServer> server_;
   SClientDataSet ds_;
   TFrmNmDalvo forma_;
   TVSDBQbe* boton_ = nullptr;
@@ -828,4 +812,4 @@ TEST(QbeDialogo, FiltersComeBackUnchangedAfterACancel) {
   EXPECT_EQ(e.call.filtros.states, "PA");
 }
 
-#include "test_dialogo.moc"
+#include "QbeDialogTest.moc"

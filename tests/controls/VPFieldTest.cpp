@@ -9,6 +9,7 @@
 #include "controls/VrCmCod.h"
 
 #include "common/FixedRemoteServer.h"
+#include "common/QStringPrinter.h"
 #include "common/ServerFixture.h"
 #include "data/USClientDataSet.h"
 #include "platform/db/DbErrors.h"
@@ -27,9 +28,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <gtest/gtest.h>
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
