@@ -30,6 +30,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 // The form that owns the button; its class names the saved-query folder.
@@ -631,13 +632,34 @@ TEST(QbeDialogo, TableReferenceAndPrefix) {
   }
 }
 
-TEST(QbeDialogo, EditingAids) {
+namespace {
+
+// Opens the dialog, hands it to `aids`, then cancels it: nothing runs and
+// no condition is set.
+void cancelarTras(const std::function<void(TVQBE&)>& aids) {
   Ejecucion e;
   e.ui.queueModal([&](QDialog& dlg) {
     TVQBE& d = qbe(dlg);
+    aids(d);
+    d.SpdBttnCancelar->click();
+    return d.result();
+  });
+  EXPECT_FALSE(e.correr());
+  EXPECT_TRUE(e.call.condicion.isEmpty());
+}
+
+}  // namespace
+
+TEST(QbeDialogo, EditingAidsHaveTheirTooltips) {
+  cancelarTras([](TVQBE& d) {
     EXPECT_EQ(d.Edit1->toolTip(), "Escriba las letras del Campo que esta buscando ");
     EXPECT_EQ(d.VrCmbCodigo1->toolTip(), "Condiciones posibles para filtro");
-    // Search box: the first description that holds the text, any case.
+  });
+}
+
+TEST(QbeDialogo, SearchBoxGoesToTheFirstDescriptionHoldingTheText) {
+  cancelarTras([](TVQBE& d) {
+    // Any case; a text no description holds leaves the row where it is.
     d.Edit1->setText("año");
     EXPECT_EQ(d.StringGrid1->Row(), 4);
     EXPECT_EQ(d.StringGrid1->Col(), 1);
@@ -645,16 +667,24 @@ TEST(QbeDialogo, EditingAids) {
     EXPECT_EQ(d.StringGrid1->Row(), 2);
     d.Edit1->setText("nada de esto");
     EXPECT_EQ(d.StringGrid1->Row(), 2);
+  });
+}
 
-    // Combo: the code replaces the criterion.
+TEST(QbeDialogo, ConditionComboReplacesTheCriterion) {
+  cancelarTras([](TVQBE& d) {
+    d.Edit1->setText("CONTR");  // the search box puts the cursor on the contract row
     escribir(d, "NRO_CONT", "viejo");
     EXPECT_EQ(d.VrCmbCodigo1->count(), 14);
     emit d.VrCmbCodigo1->activated(9);
     EXPECT_EQ(criterio(d, "NRO_CONT"), "between    and");
     emit d.VrCmbCodigo1->activated(12);
     EXPECT_EQ(criterio(d, "NRO_CONT"), "EXPR( )");
+  });
+}
 
-    // Expression menu: the code is appended, by position.
+TEST(QbeDialogo, ExpressionMenuAppendsItsCodeWhereTheUserIs) {
+  cancelarTras([](TVQBE& d) {
+    // Into the criterion, by position.
     QList<QAction*> items = d.PppMnExpresiones->actions();
     EXPECT_EQ(items.size(), 15);  // 14 codes and the date formats
     seleccionar(d, "COD_EMPL");
@@ -679,20 +709,29 @@ TEST(QbeDialogo, EditingAids) {
     d.SGAdicContr->setFocus();
     items[2]->trigger();
     EXPECT_EQ(d.SGAdicContr->Cells(1, 2), ">");
+  });
+}
 
-    // Double click on the criterion: the column reference is appended.
+TEST(QbeDialogo, DoubleClickOnTheCriterionAppendsTheColumnReference) {
+  cancelarTras([](TVQBE& d) {
     d.StringGrid1->setFocus();
     escribir(d, "COD_EMPL", "EXPR(");
     emit d.StringGrid1->cellDoubleClicked(fila(d, "COD_EMPL"), 1);
     EXPECT_EQ(criterio(d, "COD_EMPL"), "EXPR(COD_EMPL");
+  });
+}
 
-    // The type and column cells are read-only.
+TEST(QbeDialogo, TypeAndColumnCellsAreReadOnly) {
+  cancelarTras([](TVQBE& d) {
     d.StringGrid1->selectCell(2, 1);
     EXPECT_FALSE(d.StringGrid1->editing());
     d.StringGrid1->selectCell(1, 1);
     EXPECT_TRUE(d.StringGrid1->editing());
+  });
+}
 
-    // Hints follow the mouse: the description over column 0.
+TEST(QbeDialogo, HintsFollowTheMouse) {
+  cancelarTras([](TVQBE& d) {
     auto mover = [&](int col, int row) {
       const QRect rect = d.StringGrid1->visualRect(d.StringGrid1->model()->index(row, col));
       QMouseEvent ev(QEvent::MouseMove, QPointF(rect.center()), d.StringGrid1->viewport()->mapToGlobal(QPointF(rect.center())),
@@ -700,13 +739,28 @@ TEST(QbeDialogo, EditingAids) {
       QCoreApplication::sendEvent(d.StringGrid1->viewport(), &ev);
       return d.StringGrid1->toolTip();
     };
+    // The description over column 0.
     EXPECT_EQ(mover(0, 2), "Contrato");
     EXPECT_EQ(mover(1, 2), "Indique aquí las condiciones o filtros para realizar la consulta");
+  });
+}
+
+TEST(QbeDialogo, ClearEmptiesCriteriaAndFiltersAndKeepsTheOrdering) {
+  cancelarTras([](TVQBE& d) {
+    // A criterion, a contract filter, an ordering and a state filter.
+    escribir(d, "COD_EMPL", "EXPR(COD_EMPL");
+    d.CBAdicContr->setChecked(true);
+    d.SGAdicContr->selectCell(1, 2);
+    d.SGAdicContr->setFocus();
+    d.PppMnExpresiones->actions()[2]->trigger();
+    ASSERT_EQ(d.SGAdicContr->Cells(1, 2), ">");
+    d.StringGrid1->setFocus();
+    d.StringGrid1->selectCell(1, 1);
+    d.SpdBtnCriterio->click();
+    d.CBIndActiB->setChecked(true);
 
     // "Limpiar": criteria empty, date rows show the placeholder, filters off;
     // the ordering stays.
-    d.SpdBtnCriterio->click();
-    d.CBIndActiB->setChecked(true);
     d.SpdBttnLimpiar->click();
     EXPECT_EQ(criterio(d, "COD_EMPL"), "");
     EXPECT_EQ(criterio(d, "FEC_LIQU"), "dd/mm/yyyy");
@@ -714,11 +768,7 @@ TEST(QbeDialogo, EditingAids) {
     EXPECT_FALSE(d.CBAdicContr->isChecked());
     EXPECT_EQ(d.SGAdicContr->Cells(1, 2), "");
     EXPECT_EQ(d.ListBoxO->count(), 1);
-    d.SpdBttnCancelar->click();
-    return d.result();
   });
-  EXPECT_FALSE(e.correr());
-  EXPECT_TRUE(e.call.condicion.isEmpty());
 }
 
 TEST(QbeDialogo, OrderingList) {

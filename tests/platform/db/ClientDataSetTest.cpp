@@ -231,46 +231,55 @@ TEST_F(ClientDataSetTest, TransportErrorsKeepTheChanges) {
   EXPECT_EQ(ds.RecordCount(), 2);
 }
 
-TEST(ClientDataSetXml, RoundTripWithChangeLog) {
-  ResetFormatSettings();
+// A dataset of every field type with three rows and a change log holding
+// a modification, a deletion and an insertion.
+class ClientDataSetXml : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetFormatSettings();
+    struct Col {
+      const char* name;
+      FieldType type;
+      int size;
+    } cols[] = {{"S", FieldType::String, 10},  {"FX", FieldType::FixedString, 1},
+                {"W", FieldType::WideString, 5}, {"I2", FieldType::SmallInt, 0},
+                {"I4", FieldType::Integer, 0},  {"U2", FieldType::Word, 0},
+                {"I8", FieldType::LargeInt, 0}, {"B", FieldType::Boolean, 0},
+                {"F", FieldType::Float, 0},     {"M", FieldType::Currency, 0},
+                {"D", FieldType::Date, 0},      {"T", FieldType::Time, 0},
+                {"DT", FieldType::DateTime, 0}, {"TX", FieldType::Memo, 0},
+                {"BL", FieldType::Blob, 0}};
+    for (const auto& c : cols) ds.FieldDefs().append({c.name, c.type, c.size, c.type == FieldType::Integer});
+    ds.CreateDataSet();
+    const QVariantList full = {"a<b&\"c\"", "N", "ñandú", 2, 40000, 65535, qint64(1) << 40, true, 0.1,
+                               1234.56, QDate(2024, 2, 29), QTime(23, 59, 58, 7),
+                               QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 45)), "línea\nnueva",
+                               QByteArray("\x00\x01\xfe", 3)};
+    for (int i = 0; i < 3; ++i) {
+      QVariantList v = full;
+      v[4] = i;
+      ds.AppendRecord(v);
+    }
+    ds.MergeChangeLog();
+    ds.First();
+    ds.Edit();
+    ds.FieldByName("S")->setAsString("cambiado");
+    ds.FieldByName("F")->Clear();
+    ds.Post();
+    ds.Next();
+    ds.Delete();
+    ds.AppendRecord({"nuevo", QVariant(), QVariant(), QVariant(), 7});
+    ASSERT_EQ(ds.ChangeCount(), 3);
+    file = dir.filePath("datos.xml");
+    ds.SaveToFile(file);
+  }
+
   QTemporaryDir dir;
   TClientDataSet ds;
-  struct Col {
-    const char* name;
-    FieldType type;
-    int size;
-  } cols[] = {{"S", FieldType::String, 10},  {"FX", FieldType::FixedString, 1},
-              {"W", FieldType::WideString, 5}, {"I2", FieldType::SmallInt, 0},
-              {"I4", FieldType::Integer, 0},  {"U2", FieldType::Word, 0},
-              {"I8", FieldType::LargeInt, 0}, {"B", FieldType::Boolean, 0},
-              {"F", FieldType::Float, 0},     {"M", FieldType::Currency, 0},
-              {"D", FieldType::Date, 0},      {"T", FieldType::Time, 0},
-              {"DT", FieldType::DateTime, 0}, {"TX", FieldType::Memo, 0},
-              {"BL", FieldType::Blob, 0}};
-  for (const auto& c : cols) ds.FieldDefs().append({c.name, c.type, c.size, c.type == FieldType::Integer});
-  ds.CreateDataSet();
-  const QVariantList full = {"a<b&\"c\"", "N", "ñandú", 2, 40000, 65535, qint64(1) << 40, true, 0.1,
-                             1234.56, QDate(2024, 2, 29), QTime(23, 59, 58, 7),
-                             QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 45)), "línea\nnueva",
-                             QByteArray("\x00\x01\xfe", 3)};
-  for (int i = 0; i < 3; ++i) {
-    QVariantList v = full;
-    v[4] = i;
-    ds.AppendRecord(v);
-  }
-  ds.MergeChangeLog();
-  ds.First();
-  ds.Edit();
-  ds.FieldByName("S")->setAsString("cambiado");
-  ds.FieldByName("F")->Clear();
-  ds.Post();
-  ds.Next();
-  ds.Delete();
-  ds.AppendRecord({"nuevo", QVariant(), QVariant(), QVariant(), 7});
-  ASSERT_EQ(ds.ChangeCount(), 3);
+  QString file;
+};
 
-  const QString file = dir.filePath("datos.xml");
-  ds.SaveToFile(file);
+TEST_F(ClientDataSetXml, FileHoldsTheFieldTypesValuesAndChangeLog) {
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray xml = f.readAll();
@@ -285,7 +294,9 @@ TEST(ClientDataSetXml, RoundTripWithChangeLog) {
         "D=\"20240229\"", "DT=\"20240305T14:07:09045\"", "T=\"23:59:58007\"", "B=\"TRUE\"",
         "CHANGE_LOG=\"", "RowState=\"4\"", "RowState=\"2\"", "RowState=\"8\"", "RowState=\"1\""})
     EXPECT_TRUE(xml.contains(part)) << part;
+}
 
+TEST_F(ClientDataSetXml, LoadedFileGivesBackRowsFieldsAndChanges) {
   TClientDataSet back;
   back.LoadFromFile(file);
   EXPECT_EQ(back.ChangeCount(), 3);
@@ -301,19 +312,25 @@ TEST(ClientDataSetXml, RoundTripWithChangeLog) {
     EXPECT_EQ(a.rows[i].kind, b.rows[i].kind) << i;
     EXPECT_EQ(a.rows[i].original, b.rows[i].original) << i;
   }
+  // Cancelling the loaded changes brings back the original rows.
   back.CancelUpdates();
   EXPECT_EQ(back.RecordCount(), 3);
   back.First();
   EXPECT_EQ(back.FieldByName("S")->AsString(), "a<b&\"c\"");
   EXPECT_DOUBLE_EQ(back.FieldByName("F")->AsFloat(), 0.1);
   EXPECT_EQ(back.FieldByName("BL")->AsBytes(), QByteArray("\x00\x01\xfe", 3));
+}
 
-  // A file without changes has no change log and loads the same rows.
+TEST_F(ClientDataSetXml, WithoutChangesThereIsNoChangeLogAndTheRowsLoadTheSame) {
   ds.MergeChangeLog();
   const QByteArray plain = ds.XMLData();
   EXPECT_FALSE(plain.contains("CHANGE_LOG"));
   EXPECT_EQ(DataPacketXml::read(plain).rows, ds.Data().rows);
+}
 
+TEST_F(ClientDataSetXml, DamagedPacketIsRefusedWithTheFormatMessage) {
+  TClientDataSet back;
+  back.LoadFromFile(file);
   try {
     back.setXMLData("<nada/>");
     FAIL();
