@@ -1,0 +1,342 @@
+// The master form's start-up: FormCreate and its steps, session parsing,
+// rights, the company list, the session date format and the engine status.
+#include "framework/Ugnnorma.h"
+#include "framework/UgnnormaHelpers.h"
+
+#include "contract/CommaText.h"
+#include "controls/Glyphs.h"
+#include "controls/UVNavegador.h"
+#include "controls/VPField.h"
+#include "controls/VrCmCod.h"
+#include "data/ClassRegistry.h"
+#include "data/USDCOMConnection.h"
+#include "data/USDataSource.h"
+#include "framework/LaunchMarker.h"
+#include "framework/PendingComponents.h"
+#include "framework/RecordClipboard.h"
+#include "framework/StatusBarText.h"
+#include "audit/VDatasetLog.h"
+#include "platform/SuitePaths.h"
+#include "platform/WorkstationAddress.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/ui/DBControlErrors.h"
+#include "platform/ui/Ui.h"
+#include "qbe/VDBQBE.h"
+#include "session/Session.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QToolButton>
+#include <utility>
+
+using namespace masterform;
+
+void TfrmFormaMaestro::GnNormaFormCreate() {}
+
+void TfrmFormaMaestro::FormCreate() {
+  try {
+    // 1 to 5
+    QCoreApplication::setApplicationName(NotasVelmor->TituloForma());
+    ProgramFlags().clear();
+    gStIpLocal = workstation::firstIPv4Address();
+    gStSqlExcel.clear();
+    assignGlyphsAndHints();
+    // 6
+    parseSession();
+    // 7
+    wireEvents();
+    // 8, 9
+    DCOMCnction->Open();
+    remote::AppServerPtr server = DCOMCnction->GetServer();
+    if (gStConexion != QLatin1String("DCOM")) {
+      QVariantList a{gStConexion, gStServidor};
+      server->call(QStringLiteral("Set_Appserver"), a);
+    }
+    // Without a user the login cannot succeed: the access check below
+    // refuses it with its own message instead of the server's.
+    if (gStCodUsua.isEmpty()) {
+      platform::ui().messageBox(QStringLiteral("VelmoR\rNo Existe Usuario de Conexión a VelmoR!!"),
+                                QCoreApplication::applicationName(), platform::MsgIcon::Error,
+                                platform::MsgButtons::OK);
+      m_quitRequested = true;
+      QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+      return;
+    }
+    // 10
+    login::Request req{gStParamInicio, gStCodUsua, gStPassWord, gStTipoUsuario,
+                       gStCodEmpr,     gStNomProg, gStIpLocal,  gStConexion};
+    QVariantList args{login::buildRequest(req), QVariant(), QString()};
+    m_loginStatus = server->call(QStringLiteral("ProgramLogin"), args).toInt();
+    if (m_loginStatus == 1)
+      throw Exception(QStringLiteral("Error al iniciar sesión: ") + args.value(2).toString());
+    m_reply = login::readReply(args.value(1));
+    // 11, 12
+    pnlPrograma->setText(gStNomProg);
+    Lista.clear();
+    ListaBeforePost.clear();
+    RecordClipboard::instance().reset();
+    Bandera = true;
+    // 13
+    const LaunchMarker::Result marker = LaunchMarker::readAndClear();
+    if (m_loginStatus == 2 && !marker.present())
+      throw Exception(QStringLiteral(
+          "No ha ejecutado el programa a través del Menú VELMOR ZOZ o el tiempo de sesión ha sido superado."));
+    // 14
+    bool denied = false;
+    if (gStCodUsua.isEmpty()) {
+      platform::ui().messageBox(QStringLiteral("VelmoR\rNo Existe Usuario de Conexión a VelmoR!!"),
+                                QCoreApplication::applicationName(), platform::MsgIcon::Error,
+                                platform::MsgButtons::OK);
+      denied = true;
+    } else if (m_reply.blocked) {
+      QString text = QStringLiteral("VelmoR\r") + m_reply.blockedMessage;
+      if (m_reply.blockedMessage.isEmpty())
+        text = QStringLiteral("VelmoR\rVerifique Permisos de Usuarios y Empresas. Bloqueado Acceso!");
+      platform::ui().messageBox(text, TituloForma(), platform::MsgIcon::Error,
+                                platform::MsgButtons::OK);
+      denied = true;
+    }
+    if (denied) {
+      m_quitRequested = true;
+      QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+      return;
+    }
+    // 15, 16, 17
+    gStMotor = m_reply.motor;
+    gStPermisos = m_reply.permisos;
+    applyRights();
+    wireComponents();
+    // 18
+    if (!m_reply.hasCompanies) {
+      platform::ui().messageBox(QStringLiteral("El Usuario \"") + gStCodUsua +
+                                    QStringLiteral("\" no tiene permisos para la(s) empresa(s) del sistema."),
+                                QCoreApplication::applicationName(), platform::MsgIcon::Error,
+                                platform::MsgButtons::OK);
+    } else {
+      // 19, 20
+      fillCompanies();
+      // 21, 22
+      ColorsChanged() = false;
+      applySessionDateFormat();
+      // 23
+      AplicarFiltroInicial();
+      // 24, 25
+      gBoCopyPaste = false;
+      if (TDataSet* ds = MainDataSet()) {
+        VDtstLgFrm->setDataSet(ds);
+        VDtstLgFrm->setEnabled(true);
+        VDtstLgFrm->setUsuario(gStCodUsua);
+      }
+      // 26: notes and menu glyphs; the tools menus come with their own piece.
+      Glyphs::assign(NotasVelmor, NotasVelmor->ExistenNotas() ? QStringLiteral("NOTASB")
+                                                              : QStringLiteral("NOTAS"));
+      const std::pair<QAction*, const char*> menuGlyphs[] = {
+          {Copiar1, "copiar"}, {Pegar1, "pegar"},   {Cortar1, "cortar"},
+          {QBE1, "qbe"},       {Tabla1, "lista"},   {Imprimir3, "presentacion"},
+          {PrepararPgina1, "confprint"}, {Imprimir1, "printer"}, {Ayuda1, "ayuda"}};
+      for (const auto& [action, name] : menuGlyphs)
+        action->setIcon(Glyphs::glyph(QString::fromLatin1(name), 1));
+      // 27
+      {
+        TFrmGnUpdate dlg(this);
+        dlg.PLsGn_GenerarEstructura(MainDataSet(), Lista, DBQbe1->SQLUpperCase());
+      }
+      // 28
+      buildGridColumnMenu();
+      // 29
+      CrearFiltroFecha();
+      // 30, 31
+      gStSvrVersion = m_reply.svrVersion;
+      gStSvrDate = m_reply.svrDate;
+      gSmCantHilos = login::threadCount(m_reply);
+      if (m_reply.hasTrace) gBoTraza = m_reply.traza;
+      showEngineStatus();
+    }
+    // 32
+    attachNavigatorHints();
+  } catch (...) {
+    handleCurrentException();
+  }
+}
+
+void TfrmFormaMaestro::parseSession() {
+  gStUsuarioRed = platform::SuitePaths::userName();
+  gBoFiltroInicial = false;
+  if (!gStFiltro.trimmed().isEmpty()) {
+    if (TDataSet* ds = MainDataSet()) {
+      const QString f = gStFiltro.trimmed().toUpper();
+      for (TField* field : ds->FieldList())
+        if (f.contains(field->FieldName().toUpper())) {
+          gBoFiltroInicial = true;
+          break;
+        }
+    }
+  }
+  gStCodUsua.clear();
+  gStPassWord.clear();
+  gStCodEmpr.clear();
+  if (!gStUsuarioHost.isEmpty()) {
+    gStCodUsua = gStUsuarioHost;
+    pnlUsuario->setText(gStUsuarioRed + QStringLiteral(":") + gStCodUsua);
+    NotasVelmor->setUsuario(gStCodUsua);
+  }
+  if (!gStClaveHost.isEmpty()) gStPassWord = gStClaveHost;
+  if (!gStPermisos.isEmpty()) {
+    const session::PermisosParts p = session::parsePermisos(gStPermisos);
+    gStCodEmpr = p.codEmpr;
+    gStCodEmprIni = p.codEmpr;
+    gStTipoUsuario = p.tipoUsuario;
+  }
+  // The module's server classes, as an installation registers them.
+  ClassRegistry::registerClass(QUuid::fromString(gStServerGUID), gStServerName);
+  ClassRegistry::registerClass(QUuid::fromString(gStServerGUIDNet), gStServerNameNet);
+  if (gStConexion == QLatin1String("DCOM")) {
+    DCOMCnction->setComputerName(gStServidor);
+    DCOMCnction->setServerGUID(gStServerGUID);
+    DCOMCnction->setServerName(gStServerName);
+    DCOMCnction->setServerGUIDNet(QString());
+    DCOMCnction->setServerNameNet(QString());
+    DCOMCnction->setPublicKeyToken(QString());
+  } else {
+    // The bridge identity runs on this machine (an empty computer); the
+    // server host travels in Set_Appserver.
+    DCOMCnction->setComputerName(QString());
+    DCOMCnction->setServerGUID(gStServerGUIDNet);
+    DCOMCnction->setServerName(gStServerNameNet);
+    DCOMCnction->setServerGUIDNet(gStServerGUIDNet);
+    DCOMCnction->setServerNameNet(gStServerNameNet);
+    DCOMCnction->setPublicKeyToken(gStPublicKeyToken);
+  }
+}
+
+void TfrmFormaMaestro::wireEvents() {
+  m_exceptionDisplayInstalled = true;
+  // Errors raised inside the data-aware controls go to the same display.
+  QPointer<TfrmFormaMaestro> form(this);
+  m_previousDbHandler = setDBExceptionHandler([form](const std::exception& e) {
+    if (form) form->showControlException(e);
+  });
+  gBoActivarSound = false;
+  VNvgdrFrm->setConfirmDelete(false);
+  qApp->installEventFilter(this);
+  TDataSet* ds = DBQbe1->Dataset();
+  if (!ds) return;
+  SavedHandlers& s = Saved();
+  s = SavedHandlers{};
+  if (ds->AfterOpen) s.AfterOpen = ds->AfterOpen;
+  if (ds->BeforeDelete) s.BeforeDelete = ds->BeforeDelete;
+  if (ds->BeforeEdit) s.BeforeEdit = ds->BeforeEdit;
+  if (ds->BeforeInsert) s.BeforeInsert = ds->BeforeInsert;
+  QPointer<TfrmFormaMaestro> self(this);
+  ds->AfterOpen = [self](TDataSet* d) { if (self) self->AfterOpenMaestro(d); };
+  ds->BeforeDelete = [self](TDataSet* d) { if (self) self->BeforeDeleteMaestro(d); };
+  ds->BeforeEdit = [self](TDataSet* d) { if (self) self->BeforeEditMaestro(d); };
+  ds->BeforeInsert = [self](TDataSet* d) { if (self) self->BeforeInsertMaestro(d); };
+}
+
+void TfrmFormaMaestro::applyRights() {
+  m_rights = session::deriveRights(gStPermisos);
+  gBoUsuaAudi = m_rights.auditor;
+  const auto& r = m_rights;
+  auto isN = [&](int i) { return r.r[i] != QLatin1String("S"); };
+  if (isN(3)) {
+    for (auto b : {nbFirst, nbPrior, nbNext, nbLast}) setNavVisible(VNvgdrFrm, b, false);
+    DBQbe1->setEnabled(false);
+  }
+  if (isN(0)) {
+    dtsFrm->setAutoEdit(false);
+    setNavVisible(VNvgdrFrm, nbEdit, false);
+  }
+  if (isN(1)) setNavVisible(VNvgdrFrm, nbInsert, false);
+  if (isN(2)) setNavVisible(VNvgdrFrm, nbDelete, false);
+  if (isN(4))
+    for (QWidget* w : std::initializer_list<QWidget*>{spbReporte, spbPreview, SpdBttnGraph,
+                                                       SpdBttnReportes, SpExportaExcel, spAccessExport})
+      w->setEnabled(false);
+  if (isN(4)) {
+    Imprimir3->setEnabled(false);
+    Imprimir1->setEnabled(false);
+  }
+  // Every navigator of the detail box follows the same four rights.
+  for (TVNavegador* nav : ScBFrm->findChildren<TVNavegador*>()) {
+    try {
+      if (isN(3))
+        for (auto b : {nbFirst, nbPrior, nbNext, nbLast}) setNavVisible(nav, b, false);
+      if (isN(0)) {
+        if (nav->DataSource()) nav->DataSource()->setAutoEdit(false);
+        setNavVisible(nav, nbEdit, false);
+      }
+      if (isN(1)) setNavVisible(nav, nbInsert, false);
+      if (isN(2)) setNavVisible(nav, nbDelete, false);
+      if (isN(0) && isN(1) && isN(2)) {
+        setNavVisible(nav, nbPost, false);
+        setNavVisible(nav, nbCancel, false);
+        if (nav->DataSource() && nav->DataSource()->DataSet())
+          nav->DataSource()->DataSet()->setReadOnly(true);
+      }
+    } catch (...) {
+      // A detail navigator whose dataset refuses the change keeps going with
+      // the others; the server checks every change against the rights anyway.
+    }
+  }
+  if (isN(0) && isN(1) && isN(2)) {
+    setNavVisible(VNvgdrFrm, nbPost, false);
+    setNavVisible(VNvgdrFrm, nbCancel, false);
+    if (TDataSet* ds = MainDataSet()) ds->setReadOnly(true);
+  }
+  BorradoenGrupo1->menuAction()->setVisible(!isN(7) || !isN(8));
+  LogRegistro1->setVisible(!isN(7));
+  LogGeneral1->setVisible(!isN(8));
+  ActualizacionenGrupo1->menuAction()->setVisible(!isN(5) || !isN(6));
+  LogRegistro2->setVisible(!isN(5));
+  LogGeneral2->setVisible(!isN(6));
+  gStPermBorrar = r.r[2];
+  gStPermModificar = r.r[0];
+  gStPermInsertar = r.r[1];
+  gStPermConsultar = r.r[3];
+  gStPermImprimir = r.r[4];
+  BtnNavigator = VNvgdrFrm->VisibleButtons();
+}
+
+void TfrmFormaMaestro::wireComponents() {
+  for (TVPField* lookup : findChildren<TVPField*>()) lookup->setServidor(DCOMCnction);
+  NotasVelmor->setServidor(DCOMCnction);
+  NotasVelmor->setUsuario(gStCodUsua);
+  NotasVelmor->setForma(objectName());
+  NotasVelmor->setToolTip(QStringLiteral("Notas ") + QCoreApplication::applicationName());
+}
+
+void TfrmFormaMaestro::fillCompanies() {
+  const QStringList codes = commatext::parse(m_reply.codes);
+  const QStringList names = commatext::parse(m_reply.names);
+  cmbEmpresa->setItems(names);
+  cmbEmpresa->setCodigos(codes);
+  int index = codes.indexOf(gStCodEmpr);
+  if (index < 0) index = codes.isEmpty() ? -1 : 0;
+  cmbEmpresa->setItemIndex(index);
+  const QString code = cmbEmpresa->CodigoSeleccionado();
+  setCurrentCompany(code.toInt());
+}
+
+void TfrmFormaMaestro::applySessionDateFormat() {
+  QDateTime remembered;
+  const bool hadDate = TryStrToDateTime(gStFechaCliente, remembered);
+  FormatSettings.ShortDateFormat = m_reply.dateFormat;
+  DBQbe1->setFormatoFecha(m_reply.dateFormat);
+  // The query buttons of every window of the application (forms and
+  // dialogs already made) take the session format too.
+  for (QWidget* top : QApplication::topLevelWidgets())
+    for (TVSDBQbe* q : top->findChildren<TVSDBQbe*>()) q->setFormatoFecha(m_reply.dateFormat);
+  if (hadDate) gStFechaCliente = DateTimeToStr(remembered);
+}
+
+void TfrmFormaMaestro::showEngineStatus() {
+  const QString text = statusbar::engineText(m_reply.motor, m_reply.baseName, m_reply.server, gStConexion);
+  InfoBde->setText(text);
+  pnlMotor->setText(m_reply.motor);
+  pnlMotor->setToolTip(text);
+  if (auto c = statusbar::engineColour(m_reply.motor, gBoTraza)) setPanelColour(pnlMotor, *c);
+}
