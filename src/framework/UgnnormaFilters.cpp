@@ -391,55 +391,9 @@ void TfrmFormaMaestro::SpFecFiltrClick() {
     throw Exception(QStringLiteral("Fechas de Auditoria inconsistentes: La fecha inicial no puede ser mayor a la final"));
   const FilterRules::AuditSql sql = FilterRules::auditDateSql(alias);
 
-  // The values of the statement's parameters survive the new statement.
-  enum class Kind { Text, Small, Integer, Boolean, Number, DateTime, Other };
-  struct Saved {
-    QString name;
-    Kind kind;
-    QVariant value;
-  };
-  QVector<Saved> saved;
-  for (int i = 0; i < cds->Params().Count(); ++i) {
-    const TParam* p = cds->Params().Items(i);
-    Kind k = Kind::Other;
-    switch (p->DataType()) {
-      case remote::FieldType::String:
-      case remote::FieldType::FixedString:
-      case remote::FieldType::WideString:
-      case remote::FieldType::Memo: k = Kind::Text; break;
-      case remote::FieldType::SmallInt: k = Kind::Small; break;
-      case remote::FieldType::Integer: k = Kind::Integer; break;
-      case remote::FieldType::Boolean: k = Kind::Boolean; break;
-      case remote::FieldType::Float:
-      case remote::FieldType::Currency:
-      case remote::FieldType::BCD: k = Kind::Number; break;
-      case remote::FieldType::Date:
-      case remote::FieldType::Time:
-      case remote::FieldType::DateTime: k = Kind::DateTime; break;
-      default: break;
-    }
-    saved.push_back({p->Name(), k, p->Value()});
-  }
-
   cds->Close();
+  // The new statement keeps the values of the parameters it still names.
   cds->setCommandText(FilterRules::composeFromSnapshot(m_companySnapshot, alias, AppTag(), sql.where, sql.order));
-  for (const Saved& s : saved) {
-    TParam* p = cds->Params().FindParam(s.name);
-    if (!p) continue;
-    if (s.value.isNull()) {
-      p->Clear();
-      continue;
-    }
-    switch (s.kind) {
-      case Kind::Text: p->setAsString(s.value.toString()); break;
-      case Kind::Small: p->setAsSmallInt(s.value.toInt()); break;
-      case Kind::Integer: p->setAsInteger(s.value.toInt()); break;
-      case Kind::Boolean: p->setAsBoolean(s.value.toBool()); break;
-      case Kind::Number: p->setAsFloat(s.value.toDouble()); break;
-      case Kind::DateTime: p->setAsDateTime(s.value.toDateTime()); break;
-      case Kind::Other: p->setValue(s.value); break;
-    }
-  }
   // The whole last day: up to the start of the next one.
   cds->ParamByName(QStringLiteral("PDT_ACT_HORA_INIC"))->setAsDateTime(QDateTime(start, QTime(0, 0)));
   cds->ParamByName(QStringLiteral("PDT_ACT_HORA_FINA"))->setAsDateTime(QDateTime(end.addDays(1), QTime(0, 0)));
