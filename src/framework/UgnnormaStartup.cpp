@@ -239,39 +239,38 @@ void TfrmFormaMaestro::wireEvents() {
 
 void TfrmFormaMaestro::applyRights() {
   m_rights = session::deriveRights(gStPermisos);
-  gBoUsuaAudi = m_rights.auditor;
+  gBoUsuaAudi = m_rights.isAuditor();
   const auto& r = m_rights;
-  auto isN = [&](int i) { return r.r[i] != QLatin1String("S"); };
-  if (isN(3)) {
+  if (!r.mayBrowse()) {
     for (auto b : {nbFirst, nbPrior, nbNext, nbLast}) setNavVisible(VNvgdrFrm, b, false);
     DBQbe1->setEnabled(false);
   }
-  if (isN(0)) {
+  if (!r.mayModify()) {
     dtsFrm->setAutoEdit(false);
     setNavVisible(VNvgdrFrm, nbEdit, false);
   }
-  if (isN(1)) setNavVisible(VNvgdrFrm, nbInsert, false);
-  if (isN(2)) setNavVisible(VNvgdrFrm, nbDelete, false);
-  if (isN(4))
+  if (!r.mayInsert()) setNavVisible(VNvgdrFrm, nbInsert, false);
+  if (!r.mayDelete()) setNavVisible(VNvgdrFrm, nbDelete, false);
+  if (!r.mayPrint())
     for (QWidget* w : std::initializer_list<QWidget*>{spbReporte, spbPreview, SpdBttnGraph,
                                                        SpdBttnReportes, SpExportaExcel, spAccessExport})
       w->setEnabled(false);
-  if (isN(4)) {
+  if (!r.mayPrint()) {
     Imprimir3->setEnabled(false);
     Imprimir1->setEnabled(false);
   }
   // Every navigator of the detail box follows the same four rights.
   for (TVNavegador* nav : ScBFrm->findChildren<TVNavegador*>()) {
     try {
-      if (isN(3))
+      if (!r.mayBrowse())
         for (auto b : {nbFirst, nbPrior, nbNext, nbLast}) setNavVisible(nav, b, false);
-      if (isN(0)) {
+      if (!r.mayModify()) {
         if (nav->DataSource()) nav->DataSource()->setAutoEdit(false);
         setNavVisible(nav, nbEdit, false);
       }
-      if (isN(1)) setNavVisible(nav, nbInsert, false);
-      if (isN(2)) setNavVisible(nav, nbDelete, false);
-      if (isN(0) && isN(1) && isN(2)) {
+      if (!r.mayInsert()) setNavVisible(nav, nbInsert, false);
+      if (!r.mayDelete()) setNavVisible(nav, nbDelete, false);
+      if (!r.mayModify() && !r.mayInsert() && !r.mayDelete()) {
         setNavVisible(nav, nbPost, false);
         setNavVisible(nav, nbCancel, false);
         if (nav->DataSource() && nav->DataSource()->DataSet())
@@ -282,22 +281,22 @@ void TfrmFormaMaestro::applyRights() {
       // the others; the server checks every change against the rights anyway.
     }
   }
-  if (isN(0) && isN(1) && isN(2)) {
+  if (!r.mayModify() && !r.mayInsert() && !r.mayDelete()) {
     setNavVisible(VNvgdrFrm, nbPost, false);
     setNavVisible(VNvgdrFrm, nbCancel, false);
     if (TDataSet* ds = MainDataSet()) ds->setReadOnly(true);
   }
-  BorradoenGrupo1->menuAction()->setVisible(!isN(7) || !isN(8));
-  LogRegistro1->setVisible(!isN(7));
-  LogGeneral1->setVisible(!isN(8));
-  ActualizacionenGrupo1->menuAction()->setVisible(!isN(5) || !isN(6));
-  LogRegistro2->setVisible(!isN(5));
-  LogGeneral2->setVisible(!isN(6));
-  gStPermBorrar = r.r[2];
-  gStPermModificar = r.r[0];
-  gStPermInsertar = r.r[1];
-  gStPermConsultar = r.r[3];
-  gStPermImprimir = r.r[4];
+  BorradoenGrupo1->menuAction()->setVisible(r.mayGroupDeleteRecord() || r.mayGroupDeleteGeneral());
+  LogRegistro1->setVisible(r.mayGroupDeleteRecord());
+  LogGeneral1->setVisible(r.mayGroupDeleteGeneral());
+  ActualizacionenGrupo1->menuAction()->setVisible(r.mayGroupUpdateRecord() || r.mayGroupUpdateGeneral());
+  LogRegistro2->setVisible(r.mayGroupUpdateRecord());
+  LogGeneral2->setVisible(r.mayGroupUpdateGeneral());
+  gStPermBorrar = r.borrar();
+  gStPermModificar = r.modificar();
+  gStPermInsertar = r.insertar();
+  gStPermConsultar = r.consultar();
+  gStPermImprimir = r.imprimir();
   BtnNavigator = VNvgdrFrm->VisibleButtons();
 }
 
