@@ -55,12 +55,10 @@ void TfrmFormaMaestro::FormCreate() {
       QVariantList a{gStConexion, gStServidor};
       server->call(QStringLiteral("Set_Appserver"), a);
     }
-    // Without a user the login cannot succeed: the access check below
-    // refuses it with its own message instead of the server's.
+    // Without a user the login cannot succeed: the access check's own
+    // message refuses it here, instead of the server's.
     if (gStCodUsua.isEmpty()) {
-      platform::ui().messageBox(QStringLiteral("VelmoR\rNo Existe Usuario de Conexión a VelmoR!!"),
-                                QCoreApplication::applicationName(), platform::MsgIcon::Error,
-                                platform::MsgButtons::OK);
+      defaultErrorBox(QStringLiteral("VelmoR\rNo Existe Usuario de Conexión a VelmoR!!"));
       m_quitRequested = true;
       QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
       return;
@@ -84,14 +82,9 @@ void TfrmFormaMaestro::FormCreate() {
     if (m_loginStatus == 2 && !marker.present())
       throw Exception(QStringLiteral(
           "No ha ejecutado el programa a través del Menú VELMOR ZOZ o el tiempo de sesión ha sido superado."));
-    // 14
+    // 14 (an empty user was refused before the login)
     bool denied = false;
-    if (gStCodUsua.isEmpty()) {
-      platform::ui().messageBox(QStringLiteral("VelmoR\rNo Existe Usuario de Conexión a VelmoR!!"),
-                                QCoreApplication::applicationName(), platform::MsgIcon::Error,
-                                platform::MsgButtons::OK);
-      denied = true;
-    } else if (m_reply.blocked) {
+    if (m_reply.blocked) {
       QString text = QStringLiteral("VelmoR\r") + m_reply.blockedMessage;
       if (m_reply.blockedMessage.isEmpty())
         text = QStringLiteral("VelmoR\rVerifique Permisos de Usuarios y Empresas. Bloqueado Acceso!");
@@ -111,10 +104,8 @@ void TfrmFormaMaestro::FormCreate() {
     wireComponents();
     // 18
     if (!m_reply.hasCompanies) {
-      platform::ui().messageBox(QStringLiteral("El Usuario \"") + gStCodUsua +
-                                    QStringLiteral("\" no tiene permisos para la(s) empresa(s) del sistema."),
-                                QCoreApplication::applicationName(), platform::MsgIcon::Error,
-                                platform::MsgButtons::OK);
+      defaultErrorBox(QStringLiteral("El Usuario \"") + gStCodUsua +
+                      QStringLiteral("\" no tiene permisos para la(s) empresa(s) del sistema."));
     } else {
       // 19, 20
       fillCompanies();
