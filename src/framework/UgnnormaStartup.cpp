@@ -38,119 +38,153 @@ void TfrmFormaMaestro::GnNormaFormCreate() {}
 
 void TfrmFormaMaestro::FormCreate() {
   try {
-    // 1 to 5
-    QCoreApplication::setApplicationName(NotasVelmor->TituloForma());
-    ProgramFlags().clear();
-    gStIpLocal = workstation::firstIPv4Address();
-    gStSqlExcel.clear();
-    assignGlyphsAndHints();
-    // 6
+    identifyProgram();
     parseSession();
-    // 7
     wireEvents();
-    // 8, 9
-    DCOMCnction->Open();
-    remote::AppServerPtr server = DCOMCnction->GetServer();
-    if (gStConexion != QLatin1String("DCOM")) {
-      QVariantList a{gStConexion, gStServidor};
-      server->call(QStringLiteral("Set_Appserver"), a);
-    }
-    // Without a user the login cannot succeed: the access check's own
-    // message refuses it here, instead of the server's.
-    if (gStCodUsua.isEmpty()) {
-      defaultErrorBox(QStringLiteral("VelmoR\rNo Existe Usuario de Conexión a VelmoR!!"));
-      m_quitRequested = true;
-      QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
-      return;
-    }
-    // 10
-    login::Request req{gStParamInicio, gStCodUsua, gStPassWord, gStTipoUsuario,
-                       gStCodEmpr,     gStNomProg, gStIpLocal,  gStConexion};
-    QVariantList args{login::buildRequest(req), QVariant(), QString()};
-    m_loginStatus = server->call(QStringLiteral("ProgramLogin"), args).toInt();
-    if (m_loginStatus == 1)
-      throw Exception(QStringLiteral("Error al iniciar sesión: ") + args.value(2).toString());
-    m_reply = login::readReply(args.value(1));
-    // 11, 12
-    pnlPrograma->setText(gStNomProg);
-    Lista.clear();
-    ListaBeforePost.clear();
-    RecordClipboard::instance().reset();
-    Bandera = true;
-    // 13
-    const LaunchMarker::Result marker = LaunchMarker::readAndClear();
-    if (m_loginStatus == 2 && !marker.present())
-      throw Exception(QStringLiteral(
-          "No ha ejecutado el programa a través del Menú VELMOR ZOZ o el tiempo de sesión ha sido superado."));
-    // 14 (an empty user was refused before the login)
-    bool denied = false;
-    if (m_reply.blocked) {
-      QString text = QStringLiteral("VelmoR\r") + m_reply.blockedMessage;
-      if (m_reply.blockedMessage.isEmpty())
-        text = QStringLiteral("VelmoR\rVerifique Permisos de Usuarios y Empresas. Bloqueado Acceso!");
-      platform::ui().messageBox(text, TituloForma(), platform::MsgIcon::Error,
-                                platform::MsgButtons::OK);
-      denied = true;
-    }
-    if (denied) {
-      m_quitRequested = true;
-      QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
-      return;
-    }
-    // 15, 16, 17
-    gStMotor = m_reply.motor;
-    gStPermisos = m_reply.permisos;
+    const remote::AppServerPtr server = connectToServer();
+    if (!checkUser()) return;
+    logIn(server);
+    resetFormLists();
+    checkLaunchMarker();
+    if (!checkAccess()) return;
+    takeEngineAndRights();
     applyRights();
     wireComponents();
-    // 18
-    if (!m_reply.hasCompanies) {
-      defaultErrorBox(QStringLiteral("El Usuario \"") + gStCodUsua +
-                      QStringLiteral("\" no tiene permisos para la(s) empresa(s) del sistema."));
-    } else {
-      // 19, 20
-      fillCompanies();
-      // 21, 22
-      ColorsChanged() = false;
-      applySessionDateFormat();
-      // 23
-      AplicarFiltroInicial();
-      // 24, 25
-      gBoCopyPaste = false;
-      if (TDataSet* ds = MainDataSet()) {
-        VDtstLgFrm->setDataSet(ds);
-        VDtstLgFrm->setEnabled(true);
-        VDtstLgFrm->setUsuario(gStCodUsua);
-      }
-      // 26: notes and menu glyphs; the tools menus come with their own piece.
-      Glyphs::assign(NotasVelmor, NotasVelmor->ExistenNotas() ? QStringLiteral("NOTASB")
-                                                              : QStringLiteral("NOTAS"));
-      const std::pair<QAction*, const char*> menuGlyphs[] = {
-          {Copiar1, "copiar"}, {Pegar1, "pegar"},   {Cortar1, "cortar"},
-          {QBE1, "qbe"},       {Tabla1, "lista"},   {Imprimir3, "presentacion"},
-          {PrepararPgina1, "confprint"}, {Imprimir1, "printer"}, {Ayuda1, "ayuda"}};
-      for (const auto& [action, name] : menuGlyphs)
-        action->setIcon(Glyphs::glyph(QString::fromLatin1(name), 1));
-      // 27
-      {
-        TFrmGnUpdate dlg(this);
-        dlg.PLsGn_GenerarEstructura(MainDataSet(), Lista, DBQbe1->SQLUpperCase());
-      }
-      // 28
-      buildGridColumnMenu();
-      // 29
-      CrearFiltroFecha();
-      // 30, 31
-      gStSvrVersion = m_reply.svrVersion;
-      gStSvrDate = m_reply.svrDate;
-      gSmCantHilos = login::threadCount(m_reply);
-      if (m_reply.hasTrace) gBoTraza = m_reply.traza;
-      showEngineStatus();
-    }
-    // 32
+    if (m_reply.hasCompanies) openCompanyData();
+    else reportNoCompany();
     attachNavigatorHints();
   } catch (...) {
     handleCurrentException();
   }
+}
+
+void TfrmFormaMaestro::identifyProgram() {
+  QCoreApplication::setApplicationName(NotasVelmor->TituloForma());
+  ProgramFlags().clear();
+  gStIpLocal = workstation::firstIPv4Address();
+  gStSqlExcel.clear();
+  assignGlyphsAndHints();
+}
+
+remote::AppServerPtr TfrmFormaMaestro::connectToServer() {
+  DCOMCnction->Open();
+  remote::AppServerPtr server = DCOMCnction->GetServer();
+  if (gStConexion != QLatin1String("DCOM")) {
+    QVariantList a{gStConexion, gStServidor};
+    server->call(QStringLiteral("Set_Appserver"), a);
+  }
+  return server;
+}
+
+// Without a user the login cannot succeed: the access check's own message
+// refuses it here, instead of the server's.
+bool TfrmFormaMaestro::checkUser() {
+  if (!gStCodUsua.isEmpty()) return true;
+  defaultErrorBox(QStringLiteral("VelmoR\rNo Existe Usuario de Conexión a VelmoR!!"));
+  requestQuit();
+  return false;
+}
+
+void TfrmFormaMaestro::logIn(const remote::AppServerPtr& server) {
+  login::Request req{gStParamInicio, gStCodUsua, gStPassWord, gStTipoUsuario,
+                     gStCodEmpr,     gStNomProg, gStIpLocal,  gStConexion};
+  QVariantList args{login::buildRequest(req), QVariant(), QString()};
+  m_loginStatus = server->call(QStringLiteral("ProgramLogin"), args).toInt();
+  if (m_loginStatus == 1)
+    throw Exception(QStringLiteral("Error al iniciar sesión: ") + args.value(2).toString());
+  m_reply = login::readReply(args.value(1));
+}
+
+void TfrmFormaMaestro::resetFormLists() {
+  pnlPrograma->setText(gStNomProg);
+  Lista.clear();
+  ListaBeforePost.clear();
+  RecordClipboard::instance().reset();
+  Bandera = true;
+}
+
+void TfrmFormaMaestro::checkLaunchMarker() {
+  const LaunchMarker::Result marker = LaunchMarker::readAndClear();
+  if (m_loginStatus == 2 && !marker.present())
+    throw Exception(QStringLiteral(
+        "No ha ejecutado el programa a través del Menú VELMOR ZOZ o el tiempo de sesión ha sido superado."));
+}
+
+// An empty user was refused before the login; a blocked one is refused here.
+bool TfrmFormaMaestro::checkAccess() {
+  if (!m_reply.blocked) return true;
+  QString text = QStringLiteral("VelmoR\r") + m_reply.blockedMessage;
+  if (m_reply.blockedMessage.isEmpty())
+    text = QStringLiteral("VelmoR\rVerifique Permisos de Usuarios y Empresas. Bloqueado Acceso!");
+  platform::ui().messageBox(text, TituloForma(), platform::MsgIcon::Error,
+                            platform::MsgButtons::OK);
+  requestQuit();
+  return false;
+}
+
+// Ends the host's message loop once the start-up has returned.
+void TfrmFormaMaestro::requestQuit() {
+  m_quitRequested = true;
+  QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+}
+
+void TfrmFormaMaestro::takeEngineAndRights() {
+  gStMotor = m_reply.motor;
+  gStPermisos = m_reply.permisos;
+}
+
+void TfrmFormaMaestro::reportNoCompany() {
+  defaultErrorBox(QStringLiteral("El Usuario \"") + gStCodUsua +
+                  QStringLiteral("\" no tiene permisos para la(s) empresa(s) del sistema."));
+}
+
+// The rest of the start-up, once the user may work in a company.
+void TfrmFormaMaestro::openCompanyData() {
+  fillCompanies();
+  ColorsChanged() = false;
+  applySessionDateFormat();
+  AplicarFiltroInicial();
+  gBoCopyPaste = false;
+  startAuditTrail();
+  assignMenuGlyphs();
+  buildGroupUpdateList();
+  buildGridColumnMenu();
+  CrearFiltroFecha();
+  readServerInfo();
+  showEngineStatus();
+}
+
+void TfrmFormaMaestro::startAuditTrail() {
+  if (TDataSet* ds = MainDataSet()) {
+    VDtstLgFrm->setDataSet(ds);
+    VDtstLgFrm->setEnabled(true);
+    VDtstLgFrm->setUsuario(gStCodUsua);
+  }
+}
+
+// Notes and menu glyphs; the tools menus come with their own piece.
+void TfrmFormaMaestro::assignMenuGlyphs() {
+  Glyphs::assign(NotasVelmor, NotasVelmor->ExistenNotas() ? QStringLiteral("NOTASB")
+                                                          : QStringLiteral("NOTAS"));
+  const std::pair<QAction*, const char*> menuGlyphs[] = {
+      {Copiar1, "copiar"}, {Pegar1, "pegar"},   {Cortar1, "cortar"},
+      {QBE1, "qbe"},       {Tabla1, "lista"},   {Imprimir3, "presentacion"},
+      {PrepararPgina1, "confprint"}, {Imprimir1, "printer"}, {Ayuda1, "ayuda"}};
+  for (const auto& [action, name] : menuGlyphs)
+    action->setIcon(Glyphs::glyph(QString::fromLatin1(name), 1));
+}
+
+// The fields a group update may change.
+void TfrmFormaMaestro::buildGroupUpdateList() {
+  TFrmGnUpdate dlg(this);
+  dlg.PLsGn_GenerarEstructura(MainDataSet(), Lista, DBQbe1->SQLUpperCase());
+}
+
+void TfrmFormaMaestro::readServerInfo() {
+  gStSvrVersion = m_reply.svrVersion;
+  gStSvrDate = m_reply.svrDate;
+  gSmCantHilos = login::threadCount(m_reply);
+  if (m_reply.hasTrace) gBoTraza = m_reply.traza;
 }
 
 void TfrmFormaMaestro::parseSession() {
