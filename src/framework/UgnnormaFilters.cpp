@@ -14,6 +14,7 @@
 #include "platform/ProfileFile.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/GuardedConnect.h"
 #include "qbe/QbeConsultas.h"
 #include "qbe/VDBQBE.h"
 #include "session/Session.h"
@@ -254,7 +255,7 @@ void TfrmFormaMaestro::PpFiltroPopup() {
   for (QAction* item : PpFiltro->actions()) {
     if (item->property("velmorWired").toBool()) continue;
     item->setProperty("velmorWired", true);
-    connect(item, &QAction::triggered, this, [this, item] { guarded([this, item] { MyPopupHandler(item); }); });
+    guardedConnect(item, &QAction::triggered, this, [this, item] { MyPopupHandler(item); });
   }
 }
 
@@ -353,7 +354,7 @@ void TfrmFormaMaestro::SpFiltroFechaClick() {
   }
   Glyphs::assign(SpFecFiltr, QStringLiteral("FECHA1"), 1);
   SpFecFiltr->disconnect(this);
-  connect(SpFecFiltr, &QToolButton::clicked, this, [this] { guarded([this] { SpFecFiltrClick(); }); });
+  guardedConnect(SpFecFiltr, &QToolButton::clicked, this, &TfrmFormaMaestro::SpFecFiltrClick);
   PnlFecFilt->setVisible(true);
 }
 

@@ -10,6 +10,7 @@
 #include "data/USDataSource.h"
 #include "framework/PendingComponents.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/GuardedConnect.h"
 #include "platform/ui/Ui.h"
 #include "qbe/VDBQBE.h"
 
@@ -105,11 +106,11 @@ void TfrmFormaMaestro::buildLayout() {
   ColoresDefault1 = menuItem(PpMGrilla, QStringLiteral("ColoresDefault1"), QStringLiteral("Colores Default"));
   ColorFilaA1 = menuItem(PpMGrilla, QStringLiteral("ColorFilaA1"), QStringLiteral("Color Fila A"));
   ColorFilaB1 = menuItem(PpMGrilla, QStringLiteral("ColorFilaB1"), QStringLiteral("Color Fila B"));
-  connect(ColorFoco1, &QAction::triggered, this, [this] { guarded([this] { ColorFocoClick(); }); });
-  connect(DesactivarColores1, &QAction::triggered, this, [this] { guarded([this] { DesactivarColoresClick(); }); });
-  connect(ColoresDefault1, &QAction::triggered, this, [this] { guarded([this] { ColoresDefaultClick(); }); });
-  connect(ColorFilaA1, &QAction::triggered, this, [this] { guarded([this] { ColorFilaAClick(); }); });
-  connect(ColorFilaB1, &QAction::triggered, this, [this] { guarded([this] { ColorFilaBClick(); }); });
+  guardedConnect(ColorFoco1, &QAction::triggered, this, &TfrmFormaMaestro::ColorFocoClick);
+  guardedConnect(DesactivarColores1, &QAction::triggered, this, &TfrmFormaMaestro::DesactivarColoresClick);
+  guardedConnect(ColoresDefault1, &QAction::triggered, this, &TfrmFormaMaestro::ColoresDefaultClick);
+  guardedConnect(ColorFilaA1, &QAction::triggered, this, &TfrmFormaMaestro::ColorFilaAClick);
+  guardedConnect(ColorFilaB1, &QAction::triggered, this, &TfrmFormaMaestro::ColorFilaBClick);
   DBGFrm->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(DBGFrm, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& p) { PpMGrilla->popup(DBGFrm->viewport()->mapToGlobal(p)); });
@@ -171,16 +172,16 @@ void TfrmFormaMaestro::buildMenus() {
                      Ayuda1, zzz1, AcercadeVelmoR1})
     a->setEnabled(false);
 
-  connect(LogRegistro1, &QAction::triggered, this, [this] { guarded([this] { LogRegistro1Click(); }); });
-  connect(LogGeneral1, &QAction::triggered, this, [this] { guarded([this] { LogGeneral1Click(); }); });
-  connect(LogRegistro2, &QAction::triggered, this, [this] { guarded([this] { LogRegistro2Click(); }); });
-  connect(LogGeneral2, &QAction::triggered, this, [this] { guarded([this] { LogGeneral2Click(); }); });
+  guardedConnect(LogRegistro1, &QAction::triggered, this, &TfrmFormaMaestro::LogRegistro1Click);
+  guardedConnect(LogGeneral1, &QAction::triggered, this, &TfrmFormaMaestro::LogGeneral1Click);
+  guardedConnect(LogRegistro2, &QAction::triggered, this, &TfrmFormaMaestro::LogRegistro2Click);
+  guardedConnect(LogGeneral2, &QAction::triggered, this, &TfrmFormaMaestro::LogGeneral2Click);
 
-  connect(Cortar1, &QAction::triggered, this, [this] { guarded([this] { SpbCortarClick(); }); });
-  connect(Copiar1, &QAction::triggered, this, [this] { guarded([this] { spCopiarClick(); }); });
-  connect(Pegar1, &QAction::triggered, this, [this] { guarded([this] { SpbPegarClick(); }); });
-  connect(Tabla1, &QAction::triggered, this, [this] { guarded([this] { Tabla1Click(); }); });
-  connect(QBE1, &QAction::triggered, this, [this] { guarded([this] { QBE1Click(); }); });
+  guardedConnect(Cortar1, &QAction::triggered, this, &TfrmFormaMaestro::SpbCortarClick);
+  guardedConnect(Copiar1, &QAction::triggered, this, &TfrmFormaMaestro::spCopiarClick);
+  guardedConnect(Pegar1, &QAction::triggered, this, &TfrmFormaMaestro::SpbPegarClick);
+  guardedConnect(Tabla1, &QAction::triggered, this, &TfrmFormaMaestro::Tabla1Click);
+  guardedConnect(QBE1, &QAction::triggered, this, &TfrmFormaMaestro::QBE1Click);
 }
 
 void TfrmFormaMaestro::buildToolbar() {
@@ -286,20 +287,19 @@ void TfrmFormaMaestro::buildToolbar() {
   for (QToolButton* b : {spbReporte, SpBAyuda, SpdBttnCorreo, spbPreview, SpdBttnGraph,
                          SpdBttnReportes, SpExportaExcel, spAccessExport})
     b->setEnabled(false);
-  connect(SpeedButton1, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton1Click(); }); });
-  connect(SpeedButton2, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton2Click(); }); });
-  connect(SpeedButton4, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton4Click(); }); });
-  connect(cmbEmpresa, qOverload<int>(&QComboBox::activated), this,
-          [this](int) { guarded([this] { cmbEmpresaChange(); }); });
+  guardedConnect(SpeedButton1, &QToolButton::clicked, this, &TfrmFormaMaestro::SpeedButton1Click);
+  guardedConnect(SpeedButton2, &QToolButton::clicked, this, &TfrmFormaMaestro::SpeedButton2Click);
+  guardedConnect(SpeedButton4, &QToolButton::clicked, this, &TfrmFormaMaestro::SpeedButton4Click);
+  guardedConnect(cmbEmpresa, qOverload<int>(&QComboBox::activated), this, &TfrmFormaMaestro::cmbEmpresaChange);
   // The button's own press runs inside the form's error handling; the
   // form's handler runs first, before the dialog.
   disconnect(DBQbe1, &QToolButton::clicked, DBQbe1, nullptr);
-  connect(DBQbe1, &QToolButton::clicked, this, [this] { guarded([this] { DBQbe1->Click(); }); });
+  guardedConnect(DBQbe1, &QToolButton::clicked, this, [this] { DBQbe1->Click(); });
   DBQbe1->OnClick = [this] { DBQbe1Click(); };
   DBQbe1->setPermiteFiltro(true);
-  connect(TBtnFiltro, &QToolButton::clicked, this, [this] { guarded([this] { TBtnFiltroClick(); }); });
-  connect(PpFiltro, &QMenu::aboutToShow, this, [this] { guarded([this] { PpFiltroPopup(); }); });
-  connect(SpFiltroFecha, &QToolButton::clicked, this, [this] { guarded([this] { SpFiltroFechaClick(); }); });
+  guardedConnect(TBtnFiltro, &QToolButton::clicked, this, &TfrmFormaMaestro::TBtnFiltroClick);
+  guardedConnect(PpFiltro, &QMenu::aboutToShow, this, &TfrmFormaMaestro::PpFiltroPopup);
+  guardedConnect(SpFiltroFecha, &QToolButton::clicked, this, &TfrmFormaMaestro::SpFiltroFechaClick);
 }
 
 void TfrmFormaMaestro::buildDetailBox() {
@@ -399,7 +399,7 @@ void TfrmFormaMaestro::buildGridColumnMenu() {
   std::sort(titles.begin(), titles.end());
   for (const QString& t : titles) {
     QAction* a = PpMGrilla->addAction(t);
-    connect(a, &QAction::triggered, this, [this, a] { guarded([this, a] { SetupColumnaGrilla(a); }); });
+    guardedConnect(a, &QAction::triggered, this, [this, a] { SetupColumnaGrilla(a); });
   }
 }
 
