@@ -34,6 +34,18 @@ struct Rights {
   bool allowed(int i) const { return r[i] == QLatin1String("S"); }
   // Right n, counted from 1 as the rights letters are numbered.
   bool right(int n) const { return n >= 1 && n <= 9 && allowed(n - 1); }
+  // The rights by name, in the order of the letters.
+  bool mayModify() const { return allowed(0); }
+  bool mayInsert() const { return allowed(1); }
+  bool mayDelete() const { return allowed(2); }
+  bool mayBrowse() const { return allowed(3); }  // navigate and query
+  bool mayPrint() const { return allowed(4); }   // print, preview, graphs, reports, export
+  bool mayGroupUpdateRecord() const { return allowed(5); }  // logged record by record
+  bool mayGroupUpdateGeneral() const { return allowed(6); }  // logged as one statement
+  bool mayGroupDeleteRecord() const { return allowed(7); }
+  bool mayGroupDeleteGeneral() const { return allowed(8); }
+  bool isAuditor() const { return auditor; }
+  // The letters ("S" or "N") of the first five rights.
   const QString& modificar() const { return r[0]; }
   const QString& insertar() const { return r[1]; }
   const QString& borrar() const { return r[2]; }

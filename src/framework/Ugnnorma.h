@@ -14,6 +14,7 @@
 #include "contract/RightsText.h"
 #include "contract/LoginReply.h"
 #include "framework/UGnUpdate.h"
+#include "platform/db/IAppServer.h"
 #include "platform/db/TDataSet.h"
 #include "platform/ui/DBControlErrors.h"
 
@@ -325,6 +326,23 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void defaultErrorBox(const QString& text);
 
  private:
+  // Start-up steps, in the order FormCreate runs them.
+  void identifyProgram();
+  remote::AppServerPtr connectToServer();
+  bool checkUser();  // false (and the host asked to quit) without a user
+  void logIn(const remote::AppServerPtr& server);
+  void resetFormLists();
+  void checkLaunchMarker();
+  bool checkAccess();  // false (and the host asked to quit) when access is blocked
+  void requestQuit();
+  void takeEngineAndRights();
+  void reportNoCompany();
+  void openCompanyData();
+  void startAuditTrail();
+  void assignMenuGlyphs();
+  void buildGroupUpdateList();
+  void readServerInfo();
+
   void buildLayout();
   void buildMenus();
   void buildToolbar();

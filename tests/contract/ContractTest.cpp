@@ -144,6 +144,12 @@ TEST(SessionRights, ServerCasesTakeTheirLetters) {
     QString got;
     for (int n = 1; n <= 9; ++n) got += r.right(n) ? 'S' : 'N';
     EXPECT_EQ(got.toStdString(), c.expected) << c.text;
+    const bool named[] = {r.mayModify(), r.mayInsert(), r.mayDelete(), r.mayBrowse(), r.mayPrint(),
+                          r.mayGroupUpdateRecord(), r.mayGroupUpdateGeneral(),
+                          r.mayGroupDeleteRecord(), r.mayGroupDeleteGeneral()};
+    QString byName;
+    for (bool b : named) byName += b ? 'S' : 'N';
+    EXPECT_EQ(byName.toStdString(), c.expected) << c.text;
     EXPECT_EQ(text.left(session::typeLetterPosition(text)).toStdString(), c.company) << c.text;
   }
 }

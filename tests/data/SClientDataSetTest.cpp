@@ -117,6 +117,34 @@ TEST(SClientDataSet, WritingTheStatementClosesOnlyWhenItChanges) {
   EXPECT_FALSE(ds.Active());
 }
 
+// A new statement keeps the value and type of every parameter it still
+// names (whatever the case of the name); the others go, the new ones are null.
+TEST(SClientDataSet, NewStatementKeepsTheValuesOfTheParametersItStillNames) {
+  SClientDataSet ds;
+  ds.setCommandText(QStringLiteral("SELECT * FROM NM_DALVO WHERE COD_EMPR = :P_COD_EMPR AND NOM = :P_NOM "
+                                   "AND ACT_HORA >= :P_DESDE AND X = :P_NULO AND Y = :P_VIEJO"));
+  const QDateTime desde(QDate(2024, 2, 29), QTime(0, 0));
+  ds.ParamByName(QStringLiteral("P_COD_EMPR"))->setAsSmallInt(15);
+  ds.ParamByName(QStringLiteral("P_NOM"))->setAsString(QStringLiteral("Año"));
+  ds.ParamByName(QStringLiteral("P_DESDE"))->setAsDateTime(desde);
+  ds.ParamByName(QStringLiteral("P_VIEJO"))->setAsInteger(7);
+
+  ds.setCommandText(QStringLiteral("SELECT * FROM NM_DALVO WHERE COD_EMPR = :p_cod_empr AND NOM = :P_NOM "
+                                   "AND ACT_HORA >= :P_DESDE AND X = :P_NULO AND Z = :P_NUEVO"));
+  ASSERT_EQ(ds.Params().Count(), 5);
+  const TParam* empr = ds.Params().FindParam(QStringLiteral("P_COD_EMPR"));
+  ASSERT_NE(empr, nullptr);
+  EXPECT_EQ(empr->DataType(), remote::FieldType::SmallInt);
+  EXPECT_EQ(empr->AsInteger(), 15);
+  EXPECT_EQ(ds.ParamByName(QStringLiteral("P_NOM"))->DataType(), remote::FieldType::String);
+  EXPECT_EQ(ds.ParamByName(QStringLiteral("P_NOM"))->AsString(), QStringLiteral("Año"));
+  EXPECT_EQ(ds.ParamByName(QStringLiteral("P_DESDE"))->DataType(), remote::FieldType::DateTime);
+  EXPECT_EQ(ds.ParamByName(QStringLiteral("P_DESDE"))->AsDateTime(), desde);
+  EXPECT_TRUE(ds.ParamByName(QStringLiteral("P_NULO"))->IsNull());
+  EXPECT_TRUE(ds.ParamByName(QStringLiteral("P_NUEVO"))->IsNull());
+  EXPECT_EQ(ds.Params().FindParam(QStringLiteral("P_VIEJO")), nullptr);
+}
+
 TEST(SClientDataSet, ApplyFailureIsPrefixedAndTheChangeKept) {
   FailingServer server;
   SClientDataSet ds;
