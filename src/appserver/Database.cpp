@@ -87,7 +87,7 @@ QSqlDatabase Database::openNew(const QString& name) {
       m_engine == SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
   if (m_engine == SQLite) {
     db.setDatabaseName(m_path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs()));
   } else {
     db.setHostName(m_host);
     db.setPort(m_port);
@@ -183,8 +183,24 @@ QString Database::engineCode() const {
   return m_engine == PostgreSQL ? QStringLiteral("PG") : QStringLiteral("SQLITE");
 }
 
-void Database::transaction(QSqlDatabase& c, const std::function<bool()>& work) {
-  if (!c.transaction()) throw RemoteError(errorText(c.lastError()));
+int Database::statementTimeoutSeconds() {
+  bool ok = false;
+  const int v = qEnvironmentVariableIntValue("VELMOR_STATEMENT_SECONDS", &ok);
+  return ok && v >= 0 ? v : 30;
+}
+
+int Database::busyTimeoutMs() {
+  const int limit = statementTimeoutSeconds();
+  return (limit > 0 ? limit + 15 : 60) * 1000;
+}
+
+void Database::transaction(QSqlDatabase& c, const std::function<bool()>& work, bool writes) {
+  if (m_engine == SQLite && writes) {
+    QSqlQuery begin(c);
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) throw RemoteError(errorText(begin.lastError()));
+  } else if (!c.transaction()) {
+    throw RemoteError(errorText(c.lastError()));
+  }
   bool keep = false;
   try {
     keep = work();

@@ -27,6 +27,14 @@ class Database {
   QString databaseName() const { return m_dbName; }
   QString hostName() const { return m_host; }
   QString schema() const { return m_schema; }   // PostgreSQL schema, "" = default
+  QString filePath() const { return m_path; }   // SQLite file, "" on PostgreSQL
+
+  // The longest a client statement may run: VELMOR_STATEMENT_SECONDS,
+  // default 30 (0 = no limit).
+  static int statementTimeoutSeconds();
+  // How long an SQLite writer waits for the lock: past the statement time
+  // limit, so a writer behind the longest statement still gets its turn.
+  static int busyTimeoutMs();
 
   QSqlDatabase connection();                    // this thread's connection
 
@@ -44,8 +52,10 @@ class Database {
 
   // Runs work in one transaction on c: committed when work returns true,
   // rolled back when it returns false or throws (the exception goes on). A
-  // begin or commit the database refuses throws RemoteError.
-  void transaction(QSqlDatabase& c, const std::function<bool()>& work);
+  // begin or commit the database refuses throws RemoteError. On SQLite a
+  // transaction that writes takes the write lock at its start (waiting its
+  // turn), so it cannot fail half-way because another writer went first.
+  void transaction(QSqlDatabase& c, const std::function<bool()>& work, bool writes = true);
 
   static QString dateTimeText(const QDateTime& dt);
   static QDateTime parseDateTime(const QString& s);

@@ -6,11 +6,13 @@
 #include "appserver/Resolver.h"
 #include "appserver/SchemaCatalog.h"
 #include "appserver/SessionStore.h"
+#include "appserver/SqliteClient.h"
 #include "appserver/SqlStatement.h"
 #include "appserver/StatementPolicy.h"
 #include "appserver/ValueReader.h"
 #include "contract/LoginReply.h"
 #include <QFile>
+#include <QSqlError>
 
 static void initAppserverResources() { Q_INIT_RESOURCE(appserver); }
 
@@ -55,7 +57,11 @@ class ServerCorePrivate {
  public:
   explicit ServerCorePrivate(const QString& url)
       : db(url), script(readSchema(db)), catalog(SchemaCatalog::fromSchema(script)), sessions(db),
-        login(db, sessions), policy(db, catalog) {}
+        login(db, sessions), policy(db, catalog) {
+    if (db.engine() == Database::SQLite)
+      sqliteClient = std::make_unique<SqliteClient>(db.filePath(), catalog, Database::statementTimeoutSeconds(),
+                                                    Database::busyTimeoutMs());
+  }
 
   // The schema script in the form of the database's engine.
   static QString readSchema(const Database& db) {
@@ -72,6 +78,26 @@ class ServerCorePrivate {
   SessionStore sessions;
   Login login;
   StatementPolicy policy;
+  std::unique_ptr<SqliteClient> sqliteClient;   // SQLite only
+
+  // Where a client's statement runs: on SQLite a connection of its own
+  // under the client rules, set for the session's user and companies.
+  QSqlDatabase clientConnection(const Session& s) {
+    if (!sqliteClient) return db.connection();
+    return sqliteClient->connection(s.user, sessions.companies(s));
+  }
+  QSqlQuery execClient(QSqlDatabase& c, const SqlStatement& st, const QVariantList& values) {
+    if (!sqliteClient) return db.exec(c, st.positionalSql, values);
+    const QString sql = st.isWrite() ? sqliteClient->forWrite(c, st.positionalSql, st.keyword, st.targetTable)
+                                     : st.positionalSql;
+    return sqliteClient->exec(db, c, sql, values);
+  }
+  // A result read to its end, or the error that cut it short.
+  void checkFinished(QSqlDatabase& c, const QSqlQuery& q) {
+    if (!q.lastError().isValid()) return;
+    const QString why = db.errorText(q.lastError());
+    throw RemoteError(sqliteClient ? sqliteClient->errorText(c, why) : why);
+  }
 
   QVariantList namedValues(const SqlStatement& st, const remote::Params& params) {
     QVariantList out;
@@ -131,18 +157,19 @@ class ServerCorePrivate {
     }
     policy.check(s, st);
     const QVariantList values = namedValues(st, params);
-    QSqlDatabase c = db.connection();
+    QSqlDatabase c = clientConnection(s);
     if (st.isWrite()) {
       db.transaction(c, [&] {
-        db.exec(c, st.positionalSql, values);
+        execClient(c, st, values);
         return true;
       });
       return {};
     }
-    QSqlQuery q = db.exec(c, st.positionalSql, values, true);
+    QSqlQuery q = execClient(c, st, values);
     const CatalogTable* upd = catalog.table(*pd->table ? QString::fromLatin1(pd->table) : st.targetTable);
     if (!pd->writable) upd = nullptr;
     remote::DataPacket packet = ValueReader::read(q, catalog, st, upd, db.engine());
+    checkFinished(c, q);
     policy.protectSecrets(packet, s, st);
     return packet;
   }
@@ -178,14 +205,18 @@ class ServerCorePrivate {
       const SqlStatement st = SqlStatement::parse(request[0].toString());
       policy.check(s, st);
       const QVariantList values = orderedValues(st, request.mid(1));
-      QSqlDatabase c = db.connection();
+      QSqlDatabase c = clientConnection(s);
       db.transaction(c, [&] {
-        QSqlQuery q = db.exec(c, st.positionalSql, values);
-        if (st.kind == SqlStatement::Select) reply = policy.readRows(q, st);
-        else reply = q.numRowsAffected();
+        QSqlQuery q = execClient(c, st, values);
+        if (st.kind == SqlStatement::Select) {
+          reply = policy.readRows(q, st);
+          checkFinished(c, q);
+        } else {
+          reply = q.numRowsAffected();
+        }
         q.finish();
         return true;
-      });
+      }, st.isWrite());
       error.clear();
       return 0;
     } catch (const RemoteError& e) {

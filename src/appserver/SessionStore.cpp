@@ -93,6 +93,15 @@ void SessionStore::setCompany(const Session& s, int company) {
   m_db.exec(c, QStringLiteral("UPDATE GN_SESIO SET COD_EMPR = ? WHERE HAS_SESI = ?"), {company, s.hash});
 }
 
+QList<int> SessionStore::companies(const Session& s) {
+  QSqlDatabase c = m_db.connection();
+  QSqlQuery q = m_db.exec(c, QStringLiteral("SELECT COD_EMPR FROM GN_UEMPR WHERE UPPER(RTRIM(COD_USUA)) = ? ORDER BY COD_EMPR"),
+                          {s.user.toUpper()});
+  QList<int> out;
+  while (q.next()) out << q.value(0).toInt();
+  return out;
+}
+
 void SessionStore::markExit(const Session& s) {
   QSqlDatabase c = m_db.connection();
   m_db.exec(c, QStringLiteral("UPDATE GN_SESIO SET FEC_SALI = ? WHERE HAS_SESI = ?"),

@@ -34,6 +34,8 @@ class SessionStore {
   void end(const Session& s);
   // The session's company; 0, or one the user is given (else RemoteError).
   void setCompany(const Session& s, int company);
+  // The companies the session's user is given (GN_UEMPR), lowest first.
+  QList<int> companies(const Session& s);
   // Notes the time the program was left.
   void markExit(const Session& s);
 
