@@ -58,6 +58,14 @@ int authorize(void* arg, int action, const char* a1, const char* a2, const char*
     case SQLITE_FUNCTION:
       return SqliteClient::allowedFunctions().contains(QString::fromUtf8(a2).toLower()) ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_READ:
+      // Without a database: a WITH table, or a table counted without a
+      // column. What a WITH table reads is checked itself; a count of a
+      // hidden or internal table is refused.
+      if (!dbName)
+        return isHiddenTable(table) || table.startsWith(QLatin1String("SQLITE_")) || table == kCompanies ||
+                       table == kUser
+                   ? SQLITE_DENY
+                   : SQLITE_OK;
       if (db == QLatin1String("temp")) {
         if (r.views.contains(table)) return SQLITE_OK;
         // The session's companies and user, read by the views and triggers.
@@ -222,7 +230,11 @@ QString SqliteClient::setUpScript() const {
       << QStringLiteral("CREATE TEMP TABLE %1 (COD_USUA TEXT)").arg(kUser);
   const QString inCompanies = QStringLiteral("(SELECT COD_EMPR FROM %1)").arg(kCompanies);
   for (const QString& t : m_catalog.tableNames()) {
-    if (isHiddenTable(t)) continue;
+    // A hidden table's name finds an empty view the rules never let be read.
+    if (isHiddenTable(t)) {
+      out << QStringLiteral("CREATE TEMP VIEW %1 AS SELECT NULL AS COD_USUA WHERE 0").arg(t);
+      continue;
+    }
     const CatalogTable* table = m_catalog.table(t);
     QStringList cols;
     for (const CatalogColumn& c : table->columns) {
@@ -354,6 +366,9 @@ QString SqliteClient::forWrite(QSqlDatabase& c, const QString& sql, const QStrin
     throw refused;
   Handle* h = t_handles.byClient->value(m_id);
   if (!h || h->name != c.connectionName()) throw refused;
+  // Only a table the client sees may be written: never a hidden one.
+  if (!h->rules.views.contains(table.toUpper()))
+    throw RemoteError(QStringLiteral("La tabla %1 no es accesible desde el cliente.").arg(table.toUpper()));
   h->rules.writeTarget = table.toUpper();
   return sql.left(start) + m_schema + u'.' + sql.mid(start);
 }
