@@ -28,6 +28,21 @@ void printErr(const QString& text) {
   std::fprintf(stderr, "velmor-appserver: %s\n", text.toLocal8Bit().constData());
 }
 
+// host:port names this machine only ("[::1]:port" for IPv6).
+bool isLoopback(const QString& listen) {
+  QString host = listen.left(listen.lastIndexOf(u':'));
+  if (host.startsWith(u'[') && host.endsWith(u']')) host = host.mid(1, host.size() - 2);
+  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || host == QLatin1String("::1")) return true;
+  const QStringList parts = host.split(u'.');
+  if (parts.size() != 4 || parts[0] != QLatin1String("127")) return false;
+  for (const QString& p : parts) {
+    bool ok = false;
+    const int n = p.toInt(&ok);
+    if (!ok || n < 0 || n > 255) return false;
+  }
+  return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -86,6 +101,13 @@ int main(int argc, char** argv) {
   }
   const bool setUp = cli.isSet(schemaOpt) || seedRows >= 0;
   const bool serve = !setUp || cli.isSet(listenOpt);
+  if (serve && cli.value(dbOpt).startsWith(QLatin1String("sqlite:")) && !isLoopback(cli.value(listenOpt))) {
+    printErr(QStringLiteral(
+        "SQLite is served on loopback only (127.0.0.1, ::1, localhost): it has no login roles of its own, one "
+        "writer at a time for the whole file and no memory limit per statement, so a client on another machine "
+        "could hold every other writer back; serve a PostgreSQL database to listen on %1").arg(cli.value(listenOpt)));
+    return 2;
+  }
 
   try {
     std::shared_ptr<appserver::ServerCore> core = appserver::makeServerCore(cli.value(dbOpt));
