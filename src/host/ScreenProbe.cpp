@@ -23,6 +23,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTextEdit>
+#include <QWindow>
 #include <cstdio>
 #include <functional>
 
@@ -65,6 +66,7 @@ QJsonObject describeWindow(QWidget* w) {
           {"name", w->objectName()},
           {"title", w->windowTitle()},
           {"visible", w->isVisible()},
+          {"exposed", w->windowHandle() && w->windowHandle()->isExposed()},
           {"enabled", w->isEnabled()},
           {"blocked", isBlocked(w)},
           {"active", w->isActiveWindow()},
