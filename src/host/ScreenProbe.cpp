@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int kRowsShown = 8;
+constexpr int kRowsShown = 40;
 
 QString idOf(const QWidget* w) { return QString::number(quintptr(w), 16); }
 
@@ -107,16 +107,21 @@ void describeItemView(const QAbstractItemView* v, QJsonObject& o) {
     headers.append(h);
   }
   o["headers"] = headers;
-  QJsonArray cells, rowRects;
+  QJsonArray cells, cellRects;
   for (int r = 0; r < qMin(kRowsShown, m->rowCount()); ++r) {
-    QJsonArray row;
-    for (int c = 0; c < m->columnCount(); ++c) row.append(m->index(r, c).data().toString());
+    QJsonArray row, rects;
+    for (int c = 0; c < m->columnCount(); ++c) {
+      const QModelIndex index = m->index(r, c, v->rootIndex());
+      row.append(index.data().toString());
+      const QRect vr = v->visualRect(index);
+      rects.append(rect(QRect(v->viewport()->mapToGlobal(vr.topLeft()), vr.size())));
+    }
     cells.append(row);
-    const QRect vr = v->visualRect(m->index(r, 0));
-    rowRects.append(rect(QRect(v->viewport()->mapToGlobal(vr.topLeft()), vr.size())));
+    cellRects.append(rects);
   }
   o["cells"] = cells;
-  o["rowRects"] = rowRects;
+  o["cellRects"] = cellRects;
+  o["viewport"] = rect(globalRect(v->viewport()));
   if (v->currentIndex().isValid()) o["currentRow"] = v->currentIndex().row();
 }
 

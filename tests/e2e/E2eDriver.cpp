@@ -61,6 +61,21 @@ QRect rectOf(const QJsonObject& w) {
   return QRect(g.at(0).toInt(), g.at(1).toInt(), g.at(2).toInt(), g.at(3).toInt());
 }
 
+std::optional<QPoint> cellCentre(const QJsonObject& view, int row, int col) {
+  const QJsonArray r = view.value("cellRects").toArray().at(row).toArray().at(col).toArray();
+  if (r.size() != 4 || r.at(2).toInt() <= 0) return std::nullopt;
+  const QPoint centre(r.at(0).toInt() + r.at(2).toInt() / 2, r.at(1).toInt() + r.at(3).toInt() / 2);
+  if (!rectOf(QJsonObject{{"geometry", view.value("viewport")}}).contains(centre)) return std::nullopt;  // scrolled away
+  return centre;
+}
+
+std::optional<int> rowWith(const QJsonObject& view, int col, const QString& text) {
+  const QJsonArray cells = view.value("cells").toArray();
+  for (int r = 0; r < cells.size(); ++r)
+    if (cells.at(r).toArray().at(col).toString() == text) return r;
+  return std::nullopt;
+}
+
 QString plain(const QString& text) {
   QString t = text;
   t.remove(QRegularExpression(QStringLiteral("&(?!&)")));
@@ -309,8 +324,20 @@ void App::screenshot(const QString& step) {
 bool App::xdotool(const QStringList& args) { return runTool("xdotool", args, Display::get().name()); }
 
 void App::clickAt(QPoint p, int button, int repeat) {
+  // A window that opened under a resting pointer sees no motion; a short
+  // move first gives it the enter and move events a hand would.
+  xdotool({"mousemove", "--sync", QString::number(p.x() + 2), QString::number(p.y() + 2)});
   xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y()), "click", "--repeat",
            QString::number(repeat), "--delay", "60", QString::number(button)});
+}
+
+void App::click(const Widget& w) {
+  const QRect r = rectOf(w);
+  const QString cls = w.value("class").toString();
+  if (cls == "QRadioButton" || cls == "QCheckBox")
+    clickAt(QPoint(r.left() + 8, r.center().y()));
+  else
+    clickAt(r.center());
 }
 
 bool App::click(const QJsonObject& window, const QString& key) {
@@ -320,27 +347,56 @@ bool App::click(const QJsonObject& window, const QString& key) {
   return true;
 }
 
-bool App::chooseMenu(const QJsonObject& window, const QString& menu, const QString& item) {
+bool App::chooseMenu(const QJsonObject& window, const QStringList& path) {
   const auto bar = waitFor(window, "MMnFrm", 5000);
-  if (!bar) return false;
+  if (!bar || path.isEmpty()) return false;
   std::optional<QPoint> at;
   for (const auto& a : bar->value("actions").toArray())
-    if (plain(a.toObject().value("text").toString()) == menu) at = rectOf(a.toObject()).center();
+    if (plain(a.toObject().value("text").toString()) == path.first()) at = rectOf(a.toObject()).center();
   if (!at) return false;
   clickAt(*at);
-  std::optional<QPoint> itemAt;
+  QStringList usedMenus;
+  for (const QString& item : path.mid(1)) {
+    QString menuId;
+    std::optional<QPoint> itemAt;
+    waitUntil([&] {
+      for (const auto& v : windows()) {
+        const QJsonObject menu = v.toObject();
+        if (menu.value("class").toString() != "QMenu" || usedMenus.contains(menu.value("id").toString())) continue;
+        for (const auto& w : widgets(menu))
+          for (const auto& a : w.toObject().value("actions").toArray())
+            if (plain(a.toObject().value("text").toString()) == item && a.toObject().value("enabled").toBool()) {
+              itemAt = rectOf(a.toObject()).center();
+              menuId = menu.value("id").toString();
+            }
+      }
+      return itemAt.has_value();
+    }, 5000);
+    if (!itemAt) return false;
+    usedMenus << menuId;
+    clickAt(*itemAt);
+  }
+  return true;
+}
+
+bool App::chooseItem(const QJsonObject& window, const QString& combo, const QString& item) {
+  if (!click(window, combo)) return false;
+  std::optional<QPoint> at;
   waitUntil([&] {
     for (const auto& v : windows()) {
-      if (v.toObject().value("class").toString() != "QMenu") continue;
+      if (v.toObject().value("class").toString() != "QComboBoxPrivateContainer") continue;
       for (const auto& w : widgets(v.toObject()))
-        for (const auto& a : w.toObject().value("actions").toArray())
-          if (plain(a.toObject().value("text").toString()) == item) itemAt = rectOf(a.toObject()).center();
+        if (const auto r = rowWith(w.toObject(), 0, item)) at = cellCentre(w.toObject(), *r, 0);
     }
-    return itemAt.has_value();
+    return at.has_value();
   }, 5000);
-  if (!itemAt) return false;
-  clickAt(*itemAt);
+  if (!at) return false;
+  clickAt(*at);
   return true;
+}
+
+void App::clickCell(const Widget& view, int row, int col, int repeat) {
+  if (const auto p = cellCentre(view, row, col)) clickAt(*p, 1, repeat);
 }
 
 void App::type(const QString& text) { xdotool({"type", "--delay", "40", "--", text}); }

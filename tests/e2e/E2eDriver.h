@@ -22,6 +22,11 @@ namespace e2e {
 using Widget = QJsonObject;
 
 QRect rectOf(const QJsonObject& w);
+// Centre of cell (row, col) of an item view as the observation port reads it
+// (only the first rows are reported).
+std::optional<QPoint> cellCentre(const QJsonObject& view, int row, int col);
+// First reported row whose cell in column col reads text.
+std::optional<int> rowWith(const QJsonObject& view, int col, const QString& text);
 // A caption without its mnemonic marker ("&Edición" reads "Edición").
 QString plain(const QString& text);
 
@@ -89,12 +94,19 @@ class App {
 
   // ---- input (real X events) ----
   void clickAt(QPoint p, int button = 1, int repeat = 1);
-  void click(const Widget& w) { clickAt(rectOf(w).center()); }
+  // The centre of the widget; a radio button or check box at its indicator
+  // (only the indicator and the text take clicks).
+  void click(const Widget& w);
   void doubleClick(const Widget& w) { clickAt(rectOf(w).center(), 1, 2); }
   // Clicks a widget of the window found by key; false when there is none.
   bool click(const QJsonObject& window, const QString& key);
-  // Opens menu bar entry `menu` and then item `item` (texts without &).
-  bool chooseMenu(const QJsonObject& window, const QString& menu, const QString& item);
+  // Opens the menu bar entry path[0], then each further item in turn
+  // (submenus), clicking the last (texts without &).
+  bool chooseMenu(const QJsonObject& window, const QStringList& path);
+  // Opens a combo box's list and clicks the item with that text.
+  bool chooseItem(const QJsonObject& window, const QString& combo, const QString& item);
+  // Clicks (or double-clicks) cell (row, col) of an item view.
+  void clickCell(const Widget& view, int row, int col, int repeat = 1);
   void type(const QString& text);
   void key(const QString& keys);  // xdotool key names: Escape, Return, ctrl+a
 
