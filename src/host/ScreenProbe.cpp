@@ -121,6 +121,12 @@ void describeItemView(const QAbstractItemView* v, QJsonObject& o) {
   }
   o["cells"] = cells;
   o["cellRects"] = cellRects;
+  // How wide the first row's texts are in the view's font: a fixed header
+  // row (or the calendar's day names) must fit its cells.
+  QJsonArray widths;
+  for (int c = 0; m->rowCount() > 0 && c < m->columnCount(); ++c)
+    widths.append(v->fontMetrics().horizontalAdvance(m->index(0, c, v->rootIndex()).data().toString()));
+  o["firstRowTextWidths"] = widths;
   o["viewport"] = rect(globalRect(v->viewport()));
   if (v->currentIndex().isValid()) o["currentRow"] = v->currentIndex().row();
 }
