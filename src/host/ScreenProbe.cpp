@@ -43,19 +43,21 @@ QWidget* topLevelById(const QString& id) {
   return nullptr;
 }
 
+bool isInside(const QWidget* w, const QWidget* ancestor) {
+  for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+    if (p == ancestor) return true;
+  return false;
+}
+
 // A window is blocked when a visible modal window other than itself (or one
-// of its own children) holds the input: application-modal blocks every other
+// of its own parents) holds the input: application-modal blocks every other
 // window, window-modal blocks its parent chain.
 bool isBlocked(const QWidget* w) {
   for (QWidget* m : QApplication::topLevelWidgets()) {
-    if (m == w || !m->isVisible() || m->windowModality() == Qt::NonModal) continue;
-    if (m->isAncestorOf(w)) continue;
-    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-      if (p == m) goto next;
+    if (m == w || !m->isVisible() || m->windowModality() == Qt::NonModal || isInside(w, m)) continue;
     if (m->windowModality() == Qt::ApplicationModal) return true;
     for (const QWidget* p = m->parentWidget(); p; p = p->parentWidget())
       if (p->window() == w) return true;
-  next:;
   }
   return false;
 }

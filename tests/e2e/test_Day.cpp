@@ -12,6 +12,7 @@ namespace e2e {
 namespace {
 
 enum class Link { Embedded, Server };
+void PrintTo(Link l, std::ostream* os) { *os << (l == Link::Embedded ? "embedded" : "server process"); }
 
 class Day : public FormTest, public ::testing::WithParamInterface<Link> {
  protected:

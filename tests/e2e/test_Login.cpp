@@ -109,6 +109,8 @@ struct UserCase {
   bool mayChange;  // insert, edit and delete buttons on the navigator
 };
 
+void PrintTo(const UserCase& c, std::ostream* os) { *os << c.user; }
+
 class UserKinds : public E2eTest, public ::testing::WithParamInterface<UserCase> {};
 
 TEST_P(UserKinds, SeeWhatTheirRightsAllow) {

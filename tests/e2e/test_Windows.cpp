@@ -44,6 +44,8 @@ struct WindowCase {
   const char* closeButton;  // nullptr: Esc closes it (if the key did not already)
 };
 
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+
 bool typesInto(App& app, const QJsonObject& w, const QString& edit, const QString& text) {
   if (!app.click(w, edit)) return false;
   app.type(text);
