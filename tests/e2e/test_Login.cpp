@@ -136,6 +136,22 @@ TEST_P(UserKinds, SeeWhatTheirRightsAllow) {
   const auto qbe = app->find(form, "DBQbe1");
   ASSERT_TRUE(qbe);
   EXPECT_TRUE(qbe->value("enabled").toBool());
+  if (!c.mayChange) {
+    // Nor do group operations show in the menu.
+    const auto bar = app->find(form, "MMnFrm");
+    ASSERT_TRUE(bar);
+    for (const auto& a : bar->value("actions").toArray())
+      if (plain(a.toObject().value("text").toString()) == "Edición") app->clickAt(rectOf(a.toObject()).center());
+    const auto menu = app->waitForWindow("Edicin1");
+    ASSERT_TRUE(menu) << "the Edición menu did not open";
+    QStringList items;
+    for (const auto& a : app->widgets(*menu).at(0).toObject().value("actions").toArray())
+      items << plain(a.toObject().value("text").toString());
+    EXPECT_FALSE(items.contains("Borrado en Grupo")) << items.join(", ").toStdString();
+    EXPECT_FALSE(items.contains("Actualizacion en Grupo")) << items.join(", ").toStdString();
+    app->screenshot("edit-menu");
+    app->key("Escape");
+  }
   app->screenshot("form");
 }
 
