@@ -5,7 +5,7 @@
 #include "common/ServerFixture.h"
 #include "controls/UVelmorDBgrid.h"
 #include "data/USClientDataSet.h"
-#include "module/Session.h"
+#include "session/Session.h"
 #include "platform/db/Connector.h"
 #include "platform/ui/Ui.h"
 #include "salary/DNmDalvo.h"

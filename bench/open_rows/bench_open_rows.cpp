@@ -10,6 +10,7 @@
 #include "appserver/ServerCore.h"
 #include "appserver/transport/GrpcAppServer.h"
 #include "appserver/transport/PacketCodec.h"
+#include "common/FixedRemoteServer.h"
 #include "data/USClientDataSet.h"
 #include "platform/db/TCustomRemoteServer.h"
 #include <QApplication>
@@ -55,16 +56,6 @@ class CountingAppServer : public remote::IAppServer {
   remote::AppServerPtr m_inner;
 };
 
-class FixedRemoteServer : public TCustomRemoteServer {
- public:
-  explicit FixedRemoteServer(remote::AppServerPtr s) : m_server(std::move(s)) {}
-  remote::AppServerPtr appServer() override { return m_server; }
-  bool connected() const override { return true; }
-
- private:
-  remote::AppServerPtr m_server;
-};
-
 double rssBytes() {
   QFile f(QStringLiteral("/proc/self/statm"));
   if (!f.open(QIODevice::ReadOnly)) return 0;
@@ -100,7 +91,7 @@ struct OpenResult {
 // Opens the rows kRuns times through a fresh dataset, then posts one change.
 OpenResult measure(remote::AppServerPtr conn) {
   auto counting = std::make_shared<CountingAppServer>(conn);
-  FixedRemoteServer remote(counting);
+  test::FixedRemoteServer remote(counting);
   OpenResult r;
   r.ms = bestMs([&] {
     SClientDataSet cds;

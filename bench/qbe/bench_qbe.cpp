@@ -2,6 +2,7 @@
 // (statement built, hook raised, dataset opened) against opening the same
 // statement on the same dataset directly. Prints both medians and the ratio;
 // the button may cost at most 5% more than the open itself.
+#include "common/FixedRemoteServer.h"
 #include "common/ServerFixture.h"
 #include "data/USClientDataSet.h"
 #include "qbe/VDBQBE.h"
@@ -13,15 +14,6 @@
 #include <vector>
 
 namespace {
-
-class LocalServer : public TCustomRemoteServer {
- public:
-  explicit LocalServer(remote::AppServerPtr s) : m_server(std::move(s)) {}
-  remote::AppServerPtr appServer() override { return m_server; }
-  bool connected() const override { return true; }
- private:
-  remote::AppServerPtr m_server;
-};
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -42,7 +34,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "login failed\n");
     return 2;
   }
-  LocalServer server(conn);
+  test::FixedRemoteServer server(conn);
   SClientDataSet ds;
   ds.setName(QStringLiteral("CdsNmDalvo"));
   ds.setProviderName(QStringLiteral("DtsPNmDalvo"));

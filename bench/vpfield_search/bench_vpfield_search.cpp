@@ -11,6 +11,7 @@
 #include "controls/VrCmCod.h"
 #include "data/USClientDataSet.h"
 #include "platform/ui/Ui.h"
+#include "qbe/UGNDLG.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
   test::FixedRemoteServer server(conn);
   platform::ScriptedUi ui;
   platform::UiScope scope(ui);
+  InstalarDialogoQBE();  // as the module's start-up does
   TCaptura dialog;
 
   TVPField boton;

@@ -4,36 +4,12 @@
 
 namespace appserver {
 
-SessionRights SessionRights::parse(const QString& text) {
-  SessionRights s;
-  int i = 0;
-  while (i < text.size() && text[i].isDigit()) ++i;
-  s.company = text.left(i);
-  if (i >= text.size()) return s;
-  s.type = text[i].toUpper();
-  const QString letters = text.mid(i + 1, 9).toUpper();
-  auto c = [&](int n) { return n - 1 < letters.size() && letters[n - 1] == 'S'; };
-  if (s.type == 'C') {
-    if (letters.size() < 9) return s;
-    for (int n = 1; n <= 9; ++n) s.r[n - 1] = c(n);
-  } else if (s.type == 'D') {
-    for (int n = 1; n <= 5; ++n) s.r[n - 1] = true;
-    for (int n = 6; n <= 9; ++n) s.r[n - 1] = c(n);
-  } else if (s.type == 'A') {
-    s.r[3] = s.r[4] = true;
-  }
-  // Without the browse right there is no modifying and no printing either,
-  // as the client shows it.
-  if (!s.r[3]) s.r[0] = s.r[4] = false;
-  return s;
-}
-
 bool isHiddenTable(const QString& table) {
   const QString t = table.toUpper();
   return t == QLatin1String("GN_SESIO") || t == QLatin1String("GN_PERMI");
 }
 
-void checkAccess(const SessionRights& s, const QString& tableName, Access a,
+void checkAccess(const session::Rights& s, const QString& tableName, Access a,
                  const QString& mainTable) {
   using remote::RemoteError;
   const QString t = tableName.toUpper();

@@ -96,11 +96,13 @@ QSqlDatabase Database::openNew(const QString& name) {
     db.setDatabaseName(m_dbName);
   }
   if (!db.open()) {
-    // The password is never part of the message.
-    const QString why = db.lastError().text();
+    // The driver's reason (host, user; never the password) goes to the
+    // server's log: this message may reach a client.
+    qWarning("velmor-appserver: cannot open database %s: %s", qUtf8Printable(m_dbName),
+             qUtf8Printable(db.lastError().text()));
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(name);
-    throw RemoteError(QStringLiteral("No fue posible abrir la base de datos %1: %2").arg(m_dbName, why));
+    throw RemoteError(QStringLiteral("No fue posible abrir la base de datos %1.").arg(m_dbName));
   }
   QSqlQuery q(db);
   if (m_engine == SQLite) {
@@ -175,6 +177,30 @@ QSqlDatabase Database::connection() {
   QSqlDatabase db = openNew(name);
   t_conns.byDb.insert(m_id, name);
   return db;
+}
+
+QString Database::engineCode() const {
+  return m_engine == PostgreSQL ? QStringLiteral("PG") : QStringLiteral("SQLITE");
+}
+
+void Database::transaction(QSqlDatabase& c, const std::function<bool()>& work) {
+  if (!c.transaction()) throw RemoteError(errorText(c.lastError()));
+  bool keep = false;
+  try {
+    keep = work();
+  } catch (...) {
+    c.rollback();  // nothing of a failed piece of work stays; the caller gets its error
+    throw;
+  }
+  if (!keep) {
+    c.rollback();
+    return;
+  }
+  if (!c.commit()) {
+    const QString why = errorText(c.lastError());
+    c.rollback();
+    throw RemoteError(why);
+  }
 }
 
 QString Database::errorText(const QSqlError& e) const {

@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStringList>
+#include <functional>
 
 namespace appserver {
 
@@ -22,6 +23,7 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   Engine engine() const { return m_engine; }
+  QString engineCode() const;                   // "PG" or "SQLITE", as clients are told
   QString databaseName() const { return m_dbName; }
   QString hostName() const { return m_host; }
   QString schema() const { return m_schema; }   // PostgreSQL schema, "" = default
@@ -39,6 +41,11 @@ class Database {
   QVariant bindValue(const QVariant& v, remote::FieldType columnType = remote::FieldType::String,
                      bool typed = false) const;
   QString errorText(const QSqlError& e) const;
+
+  // Runs work in one transaction on c: committed when work returns true,
+  // rolled back when it returns false or throws (the exception goes on). A
+  // begin or commit the database refuses throws RemoteError.
+  void transaction(QSqlDatabase& c, const std::function<bool()>& work);
 
   static QString dateTimeText(const QDateTime& dt);
   static QDateTime parseDateTime(const QString& s);

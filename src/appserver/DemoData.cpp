@@ -68,8 +68,7 @@ void DemoData::insertRows(QSqlDatabase& c, const QString& table, const QStringLi
 void DemoData::seed(int salaryRows) {
   salaryRows = std::max(0, salaryRows);
   QSqlDatabase c = m_db.connection();
-  if (!c.transaction()) throw RemoteError(m_db.errorText(c.lastError()));
-  try {
+  m_db.transaction(c, [&] {
     for (const char* t : {"NM_DALVO", "NM_CONTR", "BI_EMPLE", "GN_ANIVE", "GN_NIVEL", "GN_NOTAS", "GN_NFILE",
                           "GN_DQUEN", "GN_QUENF", "GN_PERMI", "GN_PROGR", "GN_UEMPR", "GN_USUAR", "GN_EMPRE"})
       m_db.exec(c, QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
@@ -199,11 +198,8 @@ void DemoData::seed(int salaryRows) {
                 "FEC_NOTA", "DES_NOT1", "MOS_NOTA", "ACT_USUA", "ACT_HORA", "ACT_ESTA"},
                {{"frmNmDalvo", 1, "N", "G", "N", QString::fromUtf8("Cierre de liquidaciones"), "N", "ADMIN", "ADMIN",
                  stamp, QString::fromUtf8("Revisar las reliquidaciones antes del cierre."), "S", "ADMIN", stamp, "A"}});
-  } catch (...) {
-    c.rollback();
-    throw;
-  }
-  if (!c.commit()) throw RemoteError(m_db.errorText(c.lastError()));
+    return true;
+  });
 }
 
 } // namespace appserver

@@ -56,6 +56,8 @@ remote::Row Resolver::currentValues(QSqlDatabase& c, const remote::Row& original
     for (int i = 0; i < cols.size(); ++i)
       out[cols[i].deltaIndex] = ValueReader::convert(q.value(i), cols[i].column->type, m_db.engine());
   } catch (const RemoteError&) {
+    // The current values only help the client resolve the conflict; the
+    // change is refused either way, with or without them.
   }
   return out;
 }
@@ -128,8 +130,9 @@ ApplyResult Resolver::apply(const remote::Delta& delta, int maxErrors) {
   }
 
   QSqlDatabase c = m_db.connection();
-  if (!c.transaction()) throw RemoteError(m_db.errorText(c.lastError()));
-  try {
+  // Too many failures undo everything; otherwise the changes that went
+  // through are kept (each failing one was undone at its savepoint).
+  m_db.transaction(c, [&] {
     for (int i = 0; i < delta.rows.size(); ++i) {
       QSqlQuery sp(c);
       sp.exec(QStringLiteral("SAVEPOINT velmor_row"));
@@ -147,18 +150,8 @@ ApplyResult Resolver::apply(const remote::Delta& delta, int maxErrors) {
       ++result.errorCount;
       if (maxErrors >= 0 && result.errorCount > maxErrors) break;
     }
-  } catch (...) {
-    c.rollback();
-    throw;
-  }
-  // Too many failures undo everything; otherwise the changes that went
-  // through are kept (each failing one was undone at its savepoint).
-  if (maxErrors >= 0 && result.errorCount > maxErrors) c.rollback();
-  else if (!c.commit()) {
-    const QString why = m_db.errorText(c.lastError());
-    c.rollback();
-    throw RemoteError(why);
-  }
+    return !(maxErrors >= 0 && result.errorCount > maxErrors);
+  });
   return result;
 }
 

@@ -52,6 +52,10 @@ static void typeOf(const QString& decl, CatalogColumn& c) {
   else if (t.startsWith(QLatin1String("BOOLEAN"))) c.type = FieldType::Boolean;
 }
 
+QString SchemaCatalog::forEngine(const QString& script, const QString& binaryType) {
+  return QString(script).replace(QLatin1String("@BINARY@"), binaryType);
+}
+
 SchemaCatalog SchemaCatalog::fromSchema(const QString& script) {
   SchemaCatalog cat;
   static const QRegularExpression head(

@@ -29,6 +29,9 @@ struct CatalogTable {
 
 class SchemaCatalog {
  public:
+  // The schema script for one engine: the placeholder @BINARY@ becomes
+  // binaryType ("BLOB", "BYTEA").
+  static QString forEngine(const QString& script, const QString& binaryType);
   // Parses the CREATE TABLE statements of a schema script.
   static SchemaCatalog fromSchema(const QString& script);
   // The script split into its statements (comments dropped).

@@ -3,7 +3,9 @@
 // demo data, providers, the resolver, late-bound methods and sessions.
 // Transports (in-process, gRPC) call it through IServerCore; it is
 // thread-safe and keeps no state but its settings (sessions live in the
-// database, so several cores can serve one PostgreSQL database).
+// database, so several cores can serve one PostgreSQL database). Its parts:
+// SessionStore (sessions), Login (the program login), StatementPolicy (what
+// a client's statement may read and change), Resolver (applied changes).
 //
 // Late-bound methods (call(token, method, args)):
 //   "Set_Appserver"       [conexion, servidor]                  -> none

@@ -120,11 +120,8 @@ int main(int argc, char** argv) {
     std::printf("velmor-appserver stopped\n");
     std::fflush(stdout);
     return 0;
-  } catch (const remote::RemoteError& e) {
-    printErr(e.message());
-    return 1;
   } catch (const std::exception& e) {
-    printErr(QString::fromLocal8Bit(e.what()));
+    printErr(errorText(e));
     return 1;
   }
 }

@@ -1,6 +1,7 @@
 #include "controls/DLLUFORM.h"
 
 #include "controls/Glyphs.h"
+#include "controls/QueryButton.h"
 #include "controls/UVNavegador.h"
 #include "controls/UVelmorDBgrid.h"
 #include "controls/VPField.h"
@@ -10,8 +11,6 @@
 #include "platform/db/FormatSettings.h"
 #include "platform/ui/DBControlErrors.h"
 #include "platform/ui/Ui.h"
-#include "qbe/UGNDLG.h"
-#include "qbe/VDBQBE.h"
 #include "ui_DLLUFORM.h"
 
 #include <QDateTime>
@@ -38,6 +37,10 @@ bool CapturaDobleClick() { return gDobleClick; }
 
 TCaptura::TCaptura(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::Captura>()) {
   ui_->setupUi(this);
+  // First, so a window without its query button is never the module's dialog.
+  m_queryButton = makeQueryButtonInPlaceOf(ui_->VSDBQbe1);
+  ui_->VSDBQbe1 = nullptr;
+  VSDBQbe1 = m_queryButton.get();
   if (!Captura) Captura = this;
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setFixedSize(721, 409);
@@ -53,7 +56,6 @@ TCaptura::TCaptura(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::
   VNavegador1 = ui_->VNavegador1;
   BitBtnAceptar = ui_->BitBtnAceptar;
   BitBtn2 = ui_->BitBtn2;
-  VSDBQbe1 = ui_->VSDBQbe1;
   BitBtn3 = ui_->BitBtn3;
   LblVersion = ui_->LblVersion;
 
@@ -82,9 +84,8 @@ TCaptura::TCaptura(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::
   VNavegador1->setDataSource(Datos1);
 
   // The dialog's own query button opens the query dialog of the module.
-  InstalarDialogoQBE();
-  VSDBQbe1->setText(QStringLiteral("Query     "));
-  VSDBQbe1->setToolTip(QStringLiteral("Query By Example"));
+  VSDBQbe1->widget()->setText(QStringLiteral("Query     "));
+  VSDBQbe1->widget()->setToolTip(QStringLiteral("Query By Example"));
   VSDBQbe1->setPermiteFiltro(false);
   VSDBQbe1->setRefrescar(true);
   VSDBQbe1->setSQLUpperCase(true);
@@ -180,7 +181,7 @@ void TCaptura::showEvent(QShowEvent* e) {
 }
 
 void TCaptura::FormShow() {
-  VSDBQbe1->setAutoRaise(false);
+  VSDBQbe1->widget()->setAutoRaise(false);
   const QDateTime now = QDateTime::currentDateTime();
   LblVersion->setText(QStringLiteral("Versión ") + FormatDateTime(QStringLiteral("YY"), now) +
                       QStringLiteral(".0 ") + FormatDateTime(QStringLiteral("yyyy"), now));

@@ -13,13 +13,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+class QueryButton;
 class SClientDataSet;
 class TCustomRemoteServer;
 class TDataSet;
 class TDataSource;
 class TVNavegador;
 class TVPField;
-class TVSDBQbe;
 class TVelmorDBgrid;
 class TVrCmbCodigo;
 
@@ -70,7 +70,7 @@ class TCaptura : public QDialog {
   TVNavegador* VNavegador1;
   QPushButton* BitBtnAceptar;
   QPushButton* BitBtn2;
-  TVSDBQbe* VSDBQbe1;
+  QueryButton* VSDBQbe1;  // made by the query folder (controls/QueryButton.h)
   QPushButton* BitBtn3;
   QLabel* LblVersion;
   TDataSource* Datos1;
@@ -82,6 +82,7 @@ class TCaptura : public QDialog {
 
  private:
   std::unique_ptr<Ui::Captura> ui_;
+  std::unique_ptr<QueryButton> m_queryButton;
 };
 
 // The module's dialog (nullptr when none exists).

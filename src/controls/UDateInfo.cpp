@@ -62,6 +62,7 @@ TVelmorDate::TVelmorDate(QWidget* owner) : QDialog(owner) {
   BtnAceptar->setObjectName(QStringLiteral("BtnAceptar"));
   BtnAceptar->setGeometry(72, 195, 75, 25);
   BtnAceptar->setDefault(true);
+  fitCalendar();
 
   connect(BtnAceptar, &QPushButton::clicked, this, [this] { done(platform::mrOk); });
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { done(platform::mrCancel); });
@@ -71,6 +72,18 @@ TVelmorDate::TVelmorDate(QWidget* owner) : QDialog(owner) {
           [this] { PintarDiasFueraDelMes(); });
 
   aplicarForma(width() / 10, height() / 10);
+}
+
+// The calendar takes at least the room its bold day and month names need in
+// the user's language; the window and its button grow around it.
+void TVelmorDate::fitCalendar() {
+  const QSize need = MnthClndrVelmor->sizeHint().expandedTo(QSize(204, 158));
+  MnthClndrVelmor->setGeometry(8, 31, need.width(), need.height());
+  const int w = need.width() + 16;
+  const int h = need.height() + 70;
+  setFixedSize(w, h);
+  SpeedButton1->move(w - 26, 4);
+  BtnAceptar->move((w - BtnAceptar->width()) / 2, h - 33);
 }
 
 void TVelmorDate::aplicarForma(int esquinaX, int esquinaY) {

@@ -32,5 +32,6 @@ class TVelmorDate : public QDialog {
  private:
   void FormShow();
   void PintarDiasFueraDelMes();
+  void fitCalendar();
   void aplicarForma(int esquinaX, int esquinaY);
 };

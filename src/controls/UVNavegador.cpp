@@ -104,6 +104,11 @@ void TVNavegador::resizeEvent(QResizeEvent* e) {
   layoutButtons();
 }
 
+void TVNavegador::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::EnabledChange) UpdateButtons();
+}
+
 void TVNavegador::layoutButtons() {
   const int count = int(m_visible.size());
   const int w = count > 0 ? qMax(1, width() / count) : 24;

@@ -74,6 +74,9 @@ class TVNavegador : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  // The buttons follow the navigator's own enabled state: a change of the
+  // dataset while it was disabled (under a modal window) shows once it is back.
+  void changeEvent(QEvent* e) override;
 
  private:
   class Link;

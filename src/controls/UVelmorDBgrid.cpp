@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -177,12 +178,25 @@ void TVelmorDBgrid::applyColumnLayout() {
       setColumnWidth(i, c->Width);
     } else if (TField* f = m_model->fieldAt(i)) {
       const int chars = qBound(4, f->DisplayWidth(), 40);
-      // The header's own measure of its title, padding and style included.
-      setColumnWidth(i, qMax(horizontalHeader()->sectionSizeHint(i),
-                             fontMetrics().averageCharWidth() * chars + 8));
+      // The header's own measure of its title, padding and style included;
+      // the current column's title is drawn bold, so it is measured bold.
+      QFont bold = horizontalHeader()->font();
+      bold.setBold(true);
+      const int title = horizontalHeader()->sectionSizeHint(i) +
+                        QFontMetrics(bold).horizontalAdvance(ColumnTitle(i)) -
+                        horizontalHeader()->fontMetrics().horizontalAdvance(ColumnTitle(i));
+      setColumnWidth(i, qMax(title, fontMetrics().averageCharWidth() * chars + 8));
     }
   }
   followDataSet(m_model->currentRow());
+  updateGeometry();  // the columns make the size hint
+}
+
+QSize TVelmorDBgrid::sizeHint() const {
+  int w = 2 * frameWidth() + verticalHeader()->width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  for (int i = 0; i < horizontalHeader()->count(); ++i)
+    if (!isColumnHidden(i)) w += columnWidth(i);
+  return QSize(w, QTableView::sizeHint().height());
 }
 
 int TVelmorDBgrid::SelectedIndex() const { return qMax(0, currentIndex().column()); }

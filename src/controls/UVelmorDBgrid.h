@@ -138,6 +138,10 @@ class TVelmorDBgrid : public QTableView {
   // Row that follows the dataset's current record (-1 when none).
   int CurrentRow() const { return m_model->currentRow(); }
 
+  // Wide enough for every column, so a layout can give the grid the room
+  // its columns need when there is room to give.
+  QSize sizeHint() const override;
+
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;

@@ -1,15 +1,12 @@
 #pragma once
-// How the data-access units raise errors and read the text of any error.
+// How the data-access units raise errors (the text of any error is
+// errorText, platform/db/DbErrors.h).
+#include "platform/db/DbErrors.h"
 #include <QString>
-#include <exception>
 
 namespace data {
 
 // Raises a general error (Exception, platform/db/DbErrors.h) carrying text.
 [[noreturn]] void raiseError(const QString& text);
-
-// The user's text of an error: the message of our own error classes and of
-// remote::RemoteError, what() of any other std::exception.
-QString errorText(const std::exception& e);
 
 }  // namespace data

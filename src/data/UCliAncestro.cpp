@@ -74,9 +74,10 @@ int TFrmCliAncestro::ExecRemoteFunctionTS(TCustomRemoteServer* DCOMConn, const Q
   } catch (const std::exception& e) {
     if (pStError.trimmed().isEmpty())
       pStError = QStringLiteral("Error al llamar la función remota ") + quoted(FunctionName) +
-                 QStringLiteral("\r\nError: ") + data::errorText(e);
+                 QStringLiteral("\r\nError: ") + errorText(e);
     status = 1;
   } catch (...) {
+    // An error of no known type has no text of its own to add.
     if (pStError.trimmed().isEmpty())
       pStError = QStringLiteral("Error al llamar la función remota ") + quoted(FunctionName) +
                  QStringLiteral("\r\nError: ");

@@ -47,7 +47,7 @@ void SClientDataSet::autoApplyStep() {
   } catch (const EAbort&) {
     throw;
   } catch (const std::exception& e) {
-    data::raiseError(Name() + QStringLiteral(": ") + data::errorText(e));
+    data::raiseError(Name() + QStringLiteral(": ") + errorText(e));
   }
 }
 

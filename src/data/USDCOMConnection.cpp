@@ -103,7 +103,7 @@ void SDCOMConnection::setConnected(bool value) {
       m_server.reset();
   } catch (const std::exception& e) {
     m_server.reset();
-    data::raiseError(connectionErrorText(data::errorText(e)));
+    data::raiseError(connectionErrorText(errorText(e)));
   }
   if (value && !m_server)
     data::raiseError(connectionErrorText(QStringLiteral("No se obtuvo el servidor de aplicaciones")));

@@ -158,10 +158,8 @@ void GroupOperations::LogGeneral2Click() {
       throw Exception(QStringLiteral("Error al actualizar los Registros seleccionados: \r") + error);
     GrabarLogGrupo(statement, QStringLiteral("E"));
   } catch (const std::exception& e) {
-    const QString message = dynamic_cast<const Exception*>(&e) ? static_cast<const Exception&>(e).message()
-                                                               : QString::fromUtf8(e.what());
     throw Exception(QStringLiteral("No fue posible actualizar la selección: \r") + error + QStringLiteral("\r") +
-                    message);
+                    errorText(e));
   }
   m_c.mainDataSet->Close();
 }

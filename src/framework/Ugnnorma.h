@@ -11,9 +11,10 @@
 // record condition.
 #include "controls/UVNavegador.h"
 #include "data/UCliAncestro.h"
-#include "framework/SessionRights.h"
-#include "framework/LoginProtocol.h"
+#include "contract/RightsText.h"
+#include "contract/LoginReply.h"
 #include "framework/UGnUpdate.h"
+#include "platform/db/IAppServer.h"
 #include "platform/db/TDataSet.h"
 #include "platform/ui/DBControlErrors.h"
 
@@ -325,6 +326,23 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void defaultErrorBox(const QString& text);
 
  private:
+  // Start-up steps, in the order FormCreate runs them.
+  void identifyProgram();
+  remote::AppServerPtr connectToServer();
+  bool checkUser();  // false (and the host asked to quit) without a user
+  void logIn(const remote::AppServerPtr& server);
+  void resetFormLists();
+  void checkLaunchMarker();
+  bool checkAccess();  // false (and the host asked to quit) when access is blocked
+  void requestQuit();
+  void takeEngineAndRights();
+  void reportNoCompany();
+  void openCompanyData();
+  void startAuditTrail();
+  void assignMenuGlyphs();
+  void buildGroupUpdateList();
+  void readServerInfo();
+
   void buildLayout();
   void buildMenus();
   void buildToolbar();
@@ -342,6 +360,9 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   DBExceptionHandler m_previousDbHandler;  // the controls' error display before this form's
   bool m_quitRequested = false;
   bool m_closed = false;
+  // The controls the open modal window disabled, to enable again at its end.
+  QList<QPointer<QWidget>> m_modalDisabled;
+  void disableForModal(QWidget* parent, const QWidget* modal);
   std::unique_ptr<platform::LibraryLoader> m_errorLib;
   QString m_hintPD;  // the fixed caption of PD
   void reloadProgramFlags();

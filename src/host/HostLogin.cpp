@@ -1,6 +1,7 @@
 #include "host/HostLogin.h"
 
 #include "host/LoginDialog.h"
+#include "platform/db/DbErrors.h"
 #include "platform/db/RemoteTypes.h"
 #include "platform/ui/Ui.h"
 
@@ -80,7 +81,7 @@ bool logIn(const HostOptions& o, HostSession& s) {
       message = e.message();
       details = e.details();
     } catch (const std::exception& e) {
-      message = QString::fromUtf8(e.what());
+      message = errorText(e);
     }
     s.connection.reset();
     printErr(details.isEmpty() ? message : message + QLatin1Char('\n') + details);

@@ -3,30 +3,23 @@
 #include <QFileInfo>
 #include <stdexcept>
 
-#include <dlfcn.h>
-
-ModuleLibrary::ModuleLibrary(const QString& path) {
-  const QString file = QFileInfo(path).absoluteFilePath();
-  // Kept mapped after close: the module's windows and statics may outlive us.
-  handle_ = dlopen(file.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (!handle_) {
-    const char* e = dlerror();
-    throw std::runtime_error(QStringLiteral("No fue posible cargar el módulo %1: %2")
-                                 .arg(file, QString::fromLocal8Bit(e ? e : ""))
-                                 .toStdString());
-  }
-  load_ = reinterpret_cast<module_exports::VMiLoadDllWFn>(dlsym(handle_, "VMiLoadDllW"));
-  unload_ = reinterpret_cast<module_exports::VMiUnLoadDllFn>(dlsym(handle_, "VMiUnLoadDll"));
-  resize_ = reinterpret_cast<module_exports::CambiarTamanoFn>(dlsym(handle_, "CambiarTamano"));
+ModuleLibrary::ModuleLibrary(const QString& path)
+    : library_(QFileInfo(path).absoluteFilePath(), platform::LibraryLoader::Lookup::File) {
+  const QString file = library_.name();
+  if (!library_.load())
+    throw std::runtime_error(
+        QStringLiteral("No fue posible cargar el módulo %1: %2").arg(file, library_.errorText()).toStdString());
+  load_ = library_.function<module_exports::VMiLoadDllWFn>("VMiLoadDllW");
+  unload_ = library_.function<module_exports::VMiUnLoadDllFn>("VMiUnLoadDll");
+  resize_ = library_.function<module_exports::CambiarTamanoFn>("CambiarTamano");
   if (!load_ || !unload_)
     throw std::runtime_error(
         QStringLiteral("El módulo %1 no exporta VMiLoadDllW y VMiUnLoadDll.").arg(file).toStdString());
 }
 
-ModuleLibrary::~ModuleLibrary() {
-  unload();
-  if (handle_) dlclose(handle_);
-}
+// The library itself stays mapped: the module's windows and statics may
+// outlive us.
+ModuleLibrary::~ModuleLibrary() { unload(); }
 
 QWidget* ModuleLibrary::load(const QStringList& nine) {
   QStringList a = nine;

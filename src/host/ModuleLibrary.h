@@ -1,7 +1,8 @@
 #pragma once
-// The module library as the host uses it: dlopen, the exports by name, the
-// load with the nine session strings, resizes and the unload.
+// The module library as the host uses it: the file loaded, the exports by
+// name, the load with the nine session strings, resizes and the unload.
 #include "module/ModuleExports.h"
+#include "platform/LibraryLoader.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,7 +24,7 @@ class ModuleLibrary {
   void unload();                       // VMiUnLoadDll, once
 
  private:
-  void* handle_ = nullptr;
+  platform::LibraryLoader library_;
   module_exports::VMiLoadDllWFn load_ = nullptr;
   module_exports::VMiUnLoadDllFn unload_ = nullptr;
   module_exports::CambiarTamanoFn resize_ = nullptr;

@@ -10,6 +10,7 @@
 #include "platform/ComString.h"
 #include "platform/db/Connector.h"
 #include "platform/LibraryLoader.h"
+#include "platform/db/DbErrors.h"
 #include "platform/db/RemoteTypes.h"
 #include "platform/ui/Ui.h"
 
@@ -92,9 +93,9 @@ int run(QApplication& app, HostOptions& o) {
   try {
     module = std::make_unique<ModuleLibrary>(o.modulePath);
   } catch (const std::exception& e) {
-    printErr(QString::fromUtf8(e.what()));
+    printErr(errorText(e));
     if (o.screenshot.isEmpty())
-      platform::ui().messageBox(QString::fromUtf8(e.what()), kTitle, platform::MsgIcon::Error,
+      platform::ui().messageBox(errorText(e), kTitle, platform::MsgIcon::Error,
                                 platform::MsgButtons::OK);
     return 1;
   }

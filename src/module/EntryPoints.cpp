@@ -1,7 +1,7 @@
 #include "module/EntryPoints.h"
 
 #include "module/ModuleIdentity.h"
-#include "module/Session.h"
+#include "session/Session.h"
 #include "platform/db/DbErrors.h"
 #include "platform/ui/Ui.h"
 
@@ -63,10 +63,9 @@ void guarded(Fn fn) {
   try {
     fn();
   } catch (const EAbort&) {
-  } catch (const Exception& e) {
-    showLoadError(e.message());
+    // The silent error: the operation was stopped on purpose, nothing to show.
   } catch (const std::exception& e) {
-    showLoadError(QString::fromUtf8(e.what()));
+    showLoadError(errorText(e));
   }
 }
 

@@ -20,11 +20,9 @@ namespace module {
 // TCaptura; they are created in that order. The form's creation runs the
 // whole start-up. Any of the three may be empty (that object is skipped).
 //
-// Wiring in the library: a header "salary/ModuleObjects.h" declaring
-//   namespace salary { void installModuleObjects(); }
-// (which calls setModuleFactory and setFormCreateFactory) is picked up by
-// Exports.cpp, which calls it on the first load or PFormCreate. Tests link
-// the exports with VELMOR_MODULE_STUB and set their own factory.
+// Wiring in the library: Exports.cpp calls installModuleObjects
+// (ModuleObjects.h) on the first load or PFormCreate; the library links the
+// decent-salary factory, a stand-in library or a test links its own.
 struct ModuleFactory {
   std::function<QObject*()> createDataModule;
   std::function<QWidget*()> createForm;

@@ -2,24 +2,18 @@
 #include "module/EntryPoints.h"
 #include "module/ModuleExports.h"
 #include "module/ModuleIdentity.h"
+#include "module/ModuleObjects.h"
 #include "platform/ComString.h"
 #include "platform/Export.h"
 
 #include <QWidget>
 
-// The module's own objects come from the decent-salary unit, which installs
-// the factory; a test build of these exports brings its own.
-#if !defined(VELMOR_MODULE_STUB) && __has_include("salary/ModuleObjects.h")
-#include "salary/ModuleObjects.h"
-#define VELMOR_HAVE_MODULE_OBJECTS 1
-#endif
-
 namespace {
 
+// The module's objects come from the factory source linked with these
+// exports (ModuleObjects.h); one registered earlier is kept.
 void ensureFactory() {
-#ifdef VELMOR_HAVE_MODULE_OBJECTS
-  if (!module::hasModuleFactory()) salary::installModuleObjects();
-#endif
+  if (!module::hasModuleFactory()) module::installModuleObjects();
 }
 
 QString text(const char16_t* s) { return s ? QString::fromUtf16(s) : QString(); }

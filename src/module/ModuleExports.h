@@ -1,6 +1,6 @@
 #pragma once
 // The C-linkage entry points of the module library (libCNmDalvo.so), as the
-// host resolves them with dlsym. Texts of the W forms are zero-terminated
+// host resolves them by name. Texts of the W forms are zero-terminated
 // UTF-16; the other forms take and give COM strings (platform/ComString.h,
 // the caller frees returned ones). A window handle is the form's QWidget*.
 // CambiarTamanoW raises EConvertError (platform/db/DbErrors.h) to the caller

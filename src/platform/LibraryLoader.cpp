@@ -10,12 +10,10 @@ namespace {
 void anchor() {}
 }  // namespace
 
-LibraryLoader::LibraryLoader(const QString& name) : name_(name) {}
-
-LibraryLoader::~LibraryLoader() {
-  // Opened with RTLD_NODELETE: windows or objects made by the library may
-  // outlive this handle, so its code stays mapped.
-  if (handle_) dlclose(handle_);
+LibraryLoader::LibraryLoader(const QString& name, Lookup lookup) : name_(name), lookup_(lookup) {
+  // Every symbol resolved at load, kept local to the library, and never
+  // unmapped (its windows and statics may outlive any handle).
+  library_.setLoadHints(QLibrary::ResolveAllSymbolsHint | QLibrary::PreventUnloadHint);
 }
 
 QString LibraryLoader::fileNameFor(const QString& name) {
@@ -26,6 +24,7 @@ QString LibraryLoader::fileNameFor(const QString& name) {
   return base + QStringLiteral(".so");
 }
 
+// The loaded image that holds this code; Qt has no call for it.
 QString LibraryLoader::moduleDirectory() {
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&anchor), &info) && info.dli_fname && *info.dli_fname)
@@ -33,32 +32,36 @@ QString LibraryLoader::moduleDirectory() {
   return QString();
 }
 
-bool LibraryLoader::load() {
-  if (handle_ || tried_) return handle_ != nullptr;
-  tried_ = true;
+QStringList LibraryLoader::candidates() const {
+  if (lookup_ == Lookup::File) return {QFileInfo(name_).absoluteFilePath()};
   const QString file = fileNameFor(name_);
-  const int flags = RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE;
+  QStringList list;
   const QString dir = moduleDirectory();
-  QStringList candidates;
-  if (!dir.isEmpty()) candidates << dir + QLatin1Char('/') + file;
-  candidates << file;  // the library path
+  if (!dir.isEmpty()) list << dir + QLatin1Char('/') + file;
+  list << file;  // the library path
+  return list;
+}
+
+bool LibraryLoader::load() {
+  if (tried_) return library_.isLoaded();
+  tried_ = true;
   error_.clear();
-  for (const QString& c : candidates) {
+  for (const QString& c : candidates()) {
     if (c.contains(QLatin1Char('/')) && !QFileInfo::exists(c)) continue;
-    if (void* h = dlopen(c.toLocal8Bit().constData(), flags)) {
-      handle_ = h;
+    library_.setFileName(c);
+    if (library_.load()) {
       path_ = c;
       return true;
     }
-    if (const char* e = dlerror()) error_ = QString::fromLocal8Bit(e);
+    error_ = library_.errorString();
   }
-  if (error_.isEmpty()) error_ = file + QStringLiteral(": not found");
+  if (error_.isEmpty()) error_ = candidates().constLast() + QStringLiteral(": not found");
   return false;
 }
 
-void* LibraryLoader::resolve(const char* exportName) const {
-  if (!handle_) return nullptr;
-  return dlsym(handle_, exportName);
+void* LibraryLoader::resolve(const char* exportName) {
+  if (!library_.isLoaded()) return nullptr;
+  return reinterpret_cast<void*>(library_.resolve(exportName));
 }
 
 }  // namespace platform

@@ -1,27 +1,32 @@
 #pragma once
-// Loads one of the suite's sibling libraries by its Windows name and finds
-// its exports by name. "VMiError.dll" is looked up as libVMiError.so beside
-// the module (the shared object this code is linked into), then on the
-// library path. The library stays loaded for the life of the loader.
+// Loads a shared library and finds its exports by name. A suite name
+// ("VMiError.dll") is looked up as libVMiError.so beside the module (the
+// shared object this code is linked into), then on the library path; a file
+// path is loaded as it stands. The library stays mapped for the life of the
+// process: windows and objects it made may outlive the loader.
+#include <QLibrary>
 #include <QString>
 
 namespace platform {
 
 class LibraryLoader {
  public:
-  explicit LibraryLoader(const QString& name);  // "VMiError.dll", "VMiError" or "libVMiError.so"
-  ~LibraryLoader();
+  enum class Lookup {
+    SuiteName,  // "VMiError.dll", "VMiError" or "libVMiError.so", found as above
+    File,       // a path to the library file itself
+  };
+  explicit LibraryLoader(const QString& name, Lookup lookup = Lookup::SuiteName);
   LibraryLoader(const LibraryLoader&) = delete;
   LibraryLoader& operator=(const LibraryLoader&) = delete;
 
   // Loads on first call; later calls return the first outcome's state.
   bool load();
-  bool isLoaded() const { return handle_ != nullptr; }
+  bool isLoaded() const { return library_.isLoaded(); }
 
   // Export by name; nullptr when not loaded or missing.
-  void* resolve(const char* exportName) const;
+  void* resolve(const char* exportName);
   template <class Fn>
-  Fn function(const char* exportName) const {
+  Fn function(const char* exportName) {
     return reinterpret_cast<Fn>(resolve(exportName));
   }
 
@@ -35,10 +40,13 @@ class LibraryLoader {
   static QString moduleDirectory();
 
  private:
+  QStringList candidates() const;
+
   QString name_;
+  Lookup lookup_;
   QString path_;
   QString error_;
-  void* handle_ = nullptr;
+  QLibrary library_;
   bool tried_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 class QbeGridDelegate : public QStyledItemDelegate {
@@ -68,6 +69,14 @@ void QbeGrid::setTopRow(int row) {
 
 void QbeGrid::setColWidths(const QList<int>& widths) {
   for (int i = 0; i < widths.size() && i < columnCount(); ++i) setColumnWidth(i, widths.at(i));
+}
+
+void QbeGrid::fitTitleRow() {
+  const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;
+  for (int c = 0; c < columnCount(); ++c) {
+    const int need = fontMetrics().horizontalAdvance(Cells(c, 0)) + padding;
+    if (columnWidth(c) < need) setColumnWidth(c, need);
+  }
 }
 
 void QbeGrid::setEditing(bool on) {

@@ -22,6 +22,8 @@ class QbeGrid : public QTableWidget {
   // Scrolls so that row is the first row shown below the title row.
   void setTopRow(int row);
   void setColWidths(const QList<int>& widths);
+  // Widens the columns whose title (the fixed first row) would be cut.
+  void fitTitleRow();
 
   // Editing of the criterion cells on or off (the title cells never edit).
   void setEditing(bool on);

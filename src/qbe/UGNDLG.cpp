@@ -6,9 +6,11 @@
 #include "controls/VrFecha.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/ui/DBControlErrors.h"
+#include "platform/ui/GuardedConnect.h"
 #include "platform/ui/Ui.h"
 #include "qbe/QbeCondicion.h"
 #include "qbe/QbeGrid.h"
+#include "qbe/ValueListQueryButton.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -159,16 +161,15 @@ TVQBE::TVQBE(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::VQBE>())
   SGAdicEmple->setRowCount(QbeFilters::kEmple + 1);
   LstVwConsulta->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
 
-  auto guard = [](auto fn) { return [fn] { DBGuard(fn); }; };
-  connect(SpdBttnAceptar, &QToolButton::clicked, this, guard([this] { SpdBttnAceptarClick(); }));
-  connect(SpeedButton1, &QToolButton::clicked, this, guard([this] { SpdBttnAceptarClick(); }));
-  connect(SpdBttnCancelar, &QToolButton::clicked, this, guard([this] { SpdBttnCancelarClick(); }));
-  connect(SpeedButton2, &QToolButton::clicked, this, guard([this] { SpdBttnCancelarClick(); }));
-  connect(SpdBttnLimpiar, &QToolButton::clicked, this, guard([this] { SpdBttnLimpiarClick(); }));
-  connect(Edit1, &QLineEdit::textChanged, this, guard([this] { Edit1Change(); }));
-  connect(VrCmbCodigo1, &QComboBox::activated, this, [this](int i) { DBGuard([&] { VrCmbCodigo1Change(i); }); });
+  guardedConnect(SpdBttnAceptar, &QToolButton::clicked, this, &TVQBE::SpdBttnAceptarClick);
+  guardedConnect(SpeedButton1, &QToolButton::clicked, this, &TVQBE::SpdBttnAceptarClick);
+  guardedConnect(SpdBttnCancelar, &QToolButton::clicked, this, &TVQBE::SpdBttnCancelarClick);
+  guardedConnect(SpeedButton2, &QToolButton::clicked, this, &TVQBE::SpdBttnCancelarClick);
+  guardedConnect(SpdBttnLimpiar, &QToolButton::clicked, this, &TVQBE::SpdBttnLimpiarClick);
+  guardedConnect(Edit1, &QLineEdit::textChanged, this, &TVQBE::Edit1Change);
+  connect(VrCmbCodigo1, &QComboBox::activated, this, [this](int i) { guarded([&] { VrCmbCodigo1Change(i); }); });
   connect(StringGrid1, &QTableWidget::cellDoubleClicked, this,
-          [this](int row, int col) { DBGuard([&] { StringGrid1DblClick(col, row); }); });
+          [this](int row, int col) { guarded([&] { StringGrid1DblClick(col, row); }); });
   VrFchQBE->OnClick = [this] { VrFchQBEClick(); };
   for (QbeGrid* g : {StringGrid1, SGAdicContr, SGAdicEmple}) {
     g->setPopupMenu(PppMnExpresiones);
@@ -178,22 +179,22 @@ TVQBE::TVQBE(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::VQBE>())
     connect(g, &QTableWidget::currentCellChanged, this,
             [this, g](int row, int col) { StringGrid1SelectCell(g, col, row); });
   }
-  connect(CBAdicContr, &QCheckBox::toggled, this, guard([this] { CBAdicContrClick(); }));
-  connect(CBAdicEmple, &QCheckBox::toggled, this, guard([this] { CBAdicEmpleClick(); }));
-  connect(SpdBtnCriterio, &QToolButton::clicked, this, guard([this] { SpdBtnCriterioClick(); }));
-  connect(RdBtnAsc, &QRadioButton::clicked, this, guard([this] { RdGrpOrdenClick(); }));
-  connect(RdBtnDesc, &QRadioButton::clicked, this, guard([this] { RdGrpOrdenClick(); }));
-  connect(SpbArriba, &QToolButton::clicked, this, guard([this] { SpbArribaClick(); }));
-  connect(SpbAbajo, &QToolButton::clicked, this, guard([this] { SpbAbajoClick(); }));
-  connect(SpdBttnBorrado, &QToolButton::clicked, this, guard([this] { SpdBttnBorradoClick(); }));
-  connect(LstVwConsulta, &QListWidget::itemClicked, this, guard([this] { LstVwConsultaClick(); }));
-  connect(SpdBttnNueva, &QToolButton::clicked, this, guard([this] { SpdBttnNuevaClick(); }));
-  connect(SpdBttnAnterior, &QToolButton::clicked, this, guard([this] { SpdBttnAnteriorClick(false); }));
-  connect(SpdBttnSiguiente, &QToolButton::clicked, this, guard([this] { SpdBttnAnteriorClick(true); }));
-  connect(SpdBttnBorraConsulta, &QToolButton::clicked, this, guard([this] { SpdBttnBorraConsultaClick(); }));
+  guardedConnect(CBAdicContr, &QCheckBox::toggled, this, &TVQBE::CBAdicContrClick);
+  guardedConnect(CBAdicEmple, &QCheckBox::toggled, this, &TVQBE::CBAdicEmpleClick);
+  guardedConnect(SpdBtnCriterio, &QToolButton::clicked, this, &TVQBE::SpdBtnCriterioClick);
+  guardedConnect(RdBtnAsc, &QRadioButton::clicked, this, &TVQBE::RdGrpOrdenClick);
+  guardedConnect(RdBtnDesc, &QRadioButton::clicked, this, &TVQBE::RdGrpOrdenClick);
+  guardedConnect(SpbArriba, &QToolButton::clicked, this, &TVQBE::SpbArribaClick);
+  guardedConnect(SpbAbajo, &QToolButton::clicked, this, &TVQBE::SpbAbajoClick);
+  guardedConnect(SpdBttnBorrado, &QToolButton::clicked, this, &TVQBE::SpdBttnBorradoClick);
+  guardedConnect(LstVwConsulta, &QListWidget::itemClicked, this, &TVQBE::LstVwConsultaClick);
+  guardedConnect(SpdBttnNueva, &QToolButton::clicked, this, &TVQBE::SpdBttnNuevaClick);
+  guardedConnect(SpdBttnAnterior, &QToolButton::clicked, this, [this] { SpdBttnAnteriorClick(false); });
+  guardedConnect(SpdBttnSiguiente, &QToolButton::clicked, this, [this] { SpdBttnAnteriorClick(true); });
+  guardedConnect(SpdBttnBorraConsulta, &QToolButton::clicked, this, &TVQBE::SpdBttnBorraConsultaClick);
   connect(LstVwConsulta, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
     if (item->text() == item->data(kRolNombre).toString()) return;  // an image change, no edit
-    DBGuard([&] { LstVwConsultaEdited(item, item->text()); });
+    guarded([&] { LstVwConsultaEdited(item, item->text()); });
   });
 
   // The filter grids start switched off.
@@ -212,14 +213,14 @@ void TVQBE::construirMenus() {
   int pos = 0;
   for (const Expresion& e : kExpresiones) {
     QAction* a = PppMnExpresiones->addAction(relleno(e.menu, e.menuNombre));
-    connect(a, &QAction::triggered, this, [this, pos] { DBGuard([&] { ExpresionClick(pos); }); });
+    guardedConnect(a, &QAction::triggered, this, [this, pos] { ExpresionClick(pos); });
     ++pos;
   }
   MnuFormatoFecha = PppMnExpresiones->addMenu(QStringLiteral("Formato Fecha"));
   MnuFormatoFecha->setObjectName(QStringLiteral("MnuFormatoFecha"));
   for (const QString& f : formatosFecha()) {
     QAction* a = MnuFormatoFecha->addAction(f);
-    connect(a, &QAction::triggered, this, [this, a] { DBGuard([&] { FormatoFechaClick(a); }); });
+    guardedConnect(a, &QAction::triggered, this, [this, a] { FormatoFechaClick(a); });
   }
 }
 
@@ -297,6 +298,7 @@ void TVQBE::prepararGrillas(const QVector<TArCampos>& campos) {
   StringGrid1->setCells(1, 0, QStringLiteral("EXPRESION QBE"));
   StringGrid1->setCells(2, 0, QStringLiteral("TIPO"));
   StringGrid1->setCells(3, 0, QStringLiteral("CAMPO"));
+  StringGrid1->fitTitleRow();
   for (int i = 0; i < campos.size(); ++i) {
     const TArCampos& c = campos.at(i);
     StringGrid1->setCells(0, i + 1, c.lStDescCampo);
@@ -743,9 +745,7 @@ bool LlamarDialogoQBE(QbeDialogCall& call) {
   return dialogo.FboGn_LlamarQBE(call);
 }
 
-void InstalarDialogoQBE() { TVSDBQbe::setQbeDialog(&LlamarDialogoQBE); }
-
-namespace {
-// Every QBE button of a program that links this dialog opens it.
-const bool kInstalado = (InstalarDialogoQBE(), true);
-}  // namespace
+void InstalarDialogoQBE() {
+  TVSDBQbe::setQbeDialog(&LlamarDialogoQBE);
+  registerValueListQueryButton();
+}

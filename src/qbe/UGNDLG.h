@@ -4,12 +4,14 @@
 // filters and the saved queries of the owning form; on acceptance the
 // criteria become the condition and ORDER BY text the button appends to
 // its dataset's statement.
+#include "platform/ui/DBControlErrors.h"
 #include "qbe/QbeConsultas.h"
 #include "qbe/VDBQBE.h"
 
 #include <QDialog>
 #include <QPointer>
 #include <memory>
+#include <utility>
 
 class QAction;
 class QCheckBox;
@@ -40,6 +42,13 @@ class TVQBE : public QDialog {
  public:
   explicit TVQBE(QWidget* owner = nullptr);
   ~TVQBE() override;
+
+  // Runs a handler of the dialog; what it raises goes to the data-aware
+  // controls' error display.
+  template <class F>
+  void guarded(F&& f) {
+    DBGuard(std::forward<F>(f));
+  }
 
   // One run: fills the dialog from call, shows it modally and, when the user
   // accepts, appends the condition text to call.condicion and hands the
@@ -181,5 +190,7 @@ extern TVQBE* VQBE;
 
 // Creates the dialog over call.owner, runs it once and frees it.
 bool LlamarDialogoQBE(QbeDialogCall& call);
-// Makes this dialog the one every QBE button opens.
+// Start-up of the query folder, run once when the module starts: makes this
+// dialog the one every QBE button opens and gives the value-list window its
+// query button.
 void InstalarDialogoQBE();

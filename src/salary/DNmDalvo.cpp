@@ -3,7 +3,7 @@
 #include "data/USClientDataSet.h"
 #include "data/USDCOMConnection.h"
 #include "data/USDataSource.h"
-#include "module/Session.h"
+#include "session/Session.h"
 #include "platform/db/Fields.h"
 
 TDtmNmDalvo* DtmNmDalvo = nullptr;

@@ -6,7 +6,7 @@
 #include "data/USClientDataSet.h"
 #include "data/USDataSource.h"
 #include "framework/PendingComponents.h"
-#include "module/Session.h"
+#include "session/Session.h"
 #include "platform/ui/DBCtrls.h"
 #include "qbe/VDBQBE.h"
 #include "salary/DNmDalvo.h"
@@ -111,6 +111,11 @@ void TFrmNmDalvo::buildDetail() {
   VrFecha1->setDataSource(ds);
   VrFecha1->setDatField(QStringLiteral("FEC_LIQU"));
   g2->addWidget(VrFecha1, 0, 2);
+  // The date button follows its date in the tab order, not the last edit.
+  auto* fecha = GroupBox2->findChild<TDBEdit*>(QStringLiteral("DBEdit6"));
+  auto* pago = GroupBox2->findChild<TDBEdit*>(QStringLiteral("DBEdit7"));
+  QWidget::setTabOrder(fecha, VrFecha1);
+  QWidget::setTabOrder(VrFecha1, pago);
   DBRgTipNomi = new TDBRadioGroup(GroupBox2);
   DBRgTipNomi->setObjectName(QStringLiteral("DBRgTipNomi"));
   DBRgTipNomi->setCaption(QStringLiteral("Tipo Liquidación"));
@@ -121,6 +126,9 @@ void TFrmNmDalvo::buildDetail() {
   DBRgTipNomi->setDataField(QStringLiteral("TIP_LIQU"));
   g2->addWidget(DBRgTipNomi, r, 0, 1, 3);
 
+  // The edits keep the width of their fields; the room left stays at the right.
+  g1->setColumnStretch(3, 1);
+  g2->setColumnStretch(3, 1);
   ScBFrmLayout->insertWidget(0, GroupBox1);
   ScBFrmLayout->insertWidget(1, GroupBox2);
 }

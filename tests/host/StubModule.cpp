@@ -2,7 +2,8 @@
 // error) the session it received, the launch marker and a server login
 // through the connector the host registered.
 #include "module/EntryPoints.h"
-#include "module/Session.h"
+#include "module/ModuleObjects.h"
+#include "session/Session.h"
 #include "platform/ComString.h"
 #include "platform/LibraryLoader.h"
 #include "platform/db/Connector.h"
@@ -56,9 +57,7 @@ QWidget* makeForm() {
   return form;
 }
 
-const bool installed = [] {
-  module::setModuleFactory({nullptr, makeForm, nullptr});
-  return true;
-}();
-
 }  // namespace
+
+// The stand-in's factory, linked with the exports in place of the module's.
+void module::installModuleObjects() { module::setModuleFactory({nullptr, makeForm, nullptr}); }

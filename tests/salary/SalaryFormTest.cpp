@@ -1,7 +1,7 @@
 // The decent-salary form offscreen against the real server core: start-up
 // and its refusals, rights on the navigator, the record lifecycle and the
 // calculated names and dates.
-#include "SalaryFormFixture.h"
+#include "common/SalaryFormFixture.h"
 
 #include "controls/UVNavegador.h"
 #include "controls/VrCmCod.h"

@@ -1,7 +1,7 @@
 // The decent-salary form's value-list button against the real server core:
 // it lists the active contracts of the current company and fills the chosen
 // employee into the new record.
-#include "SalaryFormFixture.h"
+#include "common/SalaryFormFixture.h"
 
 #include "controls/DLLUFORM.h"
 

@@ -25,8 +25,18 @@ grpc::Status errorStatus(grpc::StatusCode code, const QString& message) {
   return grpc::Status(code, message.toStdString());
 }
 
-// Runs one request against the core, turning its errors into statuses
-// that carry the server's message.
+// What a client is told of a failure inside the server; the details go to
+// the server's log only.
+const QString kInternalError = QStringLiteral("Error interno del servidor.");
+
+grpc::Status internalError(const char* what) {
+  qWarning("velmor-appserver: internal error: %s", what);
+  return errorStatus(grpc::StatusCode::INTERNAL, kInternalError);
+}
+
+// Runs one request against the core, turning its errors into statuses: a
+// refusal (one of the system's errors) carries its user message, anything
+// else the generic message.
 template <typename Fn>
 grpc::Status guarded(Fn fn) {
   try {
@@ -34,12 +44,12 @@ grpc::Status guarded(Fn fn) {
     return grpc::Status::OK;
   } catch (const StreamBroken&) {
     return grpc::Status(grpc::StatusCode::CANCELLED, "stream closed by the peer");
-  } catch (const remote::RemoteError& e) {
+  } catch (const Exception& e) {
     return errorStatus(grpc::StatusCode::ABORTED, e.message());
   } catch (const std::exception& e) {
-    return grpc::Status(grpc::StatusCode::INTERNAL, e.what());
+    return internalError(e.what());
   } catch (...) {
-    return errorStatus(grpc::StatusCode::INTERNAL, QStringLiteral("Error interno del servidor."));
+    return internalError("an exception of unknown type");
   }
 }
 

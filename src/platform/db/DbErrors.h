@@ -1,5 +1,7 @@
 #pragma once
-// Errors raised by the dataset layer. Every error carries the user's message
+// The errors of the system, one family under Exception: the dataset
+// layer's, and remote::RemoteError (platform/db/RemoteTypes.h) raised by the
+// server and its transports. Every error carries the user's message
 // (Spanish) as a QString; what() gives the same text in UTF-8. EAbort is the
 // silent error: Abort() raises it to stop an operation, and code that shows
 // errors to the user skips it.
@@ -42,3 +44,10 @@ class EAbort : public Exception {
 
 // Raises EDatabaseError with the given message.
 [[noreturn]] inline void DatabaseError(const QString& message) { throw EDatabaseError(message); }
+
+// The user's text of any error: the message of this family, what() (read
+// as UTF-8) of any other std::exception.
+inline QString errorText(const std::exception& e) {
+  if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->message();
+  return QString::fromUtf8(e.what());
+}

@@ -213,7 +213,8 @@ class TWideStringField : public TStringField {
 // Integer family: TSmallintField, TIntegerField, TWordField, TLargeintField.
 class TNumericField : public TField {
  public:
-  using TField::TField;
+  // Numbers are right-aligned unless told otherwise, in grids and edits.
+  explicit TNumericField(remote::FieldType type) : TField(type) { setAlignment(taRightJustify); }
   QString textOf(const QVariant& value, bool displayText) const override;
 };
 

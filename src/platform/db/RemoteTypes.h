@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
-#include <stdexcept>
+#include "platform/db/DbErrors.h"
 
 namespace remote {
 
@@ -91,14 +91,11 @@ struct Param {
 };
 using Params = QVector<Param>;
 
-// Raised by transports and by the server core; message is the user's text.
-class RemoteError : public std::runtime_error {
+// Raised by transports and by the server core: a refusal or a failure
+// whose message is the user's text. One of the platform's errors.
+class RemoteError : public Exception {
  public:
-  explicit RemoteError(const QString& message)
-      : std::runtime_error(message.toStdString()), m_message(message) {}
-  const QString& message() const { return m_message; }
- private:
-  QString m_message;
+  using Exception::Exception;
 };
 
 } // namespace remote

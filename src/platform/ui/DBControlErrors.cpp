@@ -22,8 +22,7 @@ void DBHandleException(const std::exception& e) {
     handlerSlot()(e);
     return;
   }
-  const auto* ex = dynamic_cast<const Exception*>(&e);
-  platform::ui().messageBox(ex ? ex->Message() : QString::fromUtf8(e.what()), QStringLiteral("Error"),
+  platform::ui().messageBox(errorText(e), QStringLiteral("Error"),
                             platform::MsgIcon::Error, platform::MsgButtons::OK);
 }
 

@@ -92,11 +92,33 @@ void TDBEdit::showField() {
                           f->DataType() == remote::FieldType::WideString;
     const int maxLen = isString && f->Size() > 0 ? f->Size() : 32767;
     if (maxLength() != maxLen) setMaxLength(maxLen);  // setting it drops the selection
+    fitField(*f);
   } else {
     clear();
   }
   m_showing = false;
   refreshReadOnly();
+}
+
+// The edit is as wide as its field's display width (a 12-character value
+// does not stretch across the form) and aligned as the field says.
+void TDBEdit::fitField(const TField& f) {
+  Qt::Alignment align = Qt::AlignLeft;
+  if (f.Alignment() == taRightJustify) align = Qt::AlignRight;
+  else if (f.Alignment() == taCenter) align = Qt::AlignHCenter;
+  if (alignment() != (align | Qt::AlignVCenter)) setAlignment(align | Qt::AlignVCenter);
+  const int chars = qBound(4, f.DisplayWidth(), 20);
+  const QMargins m = textMargins();
+  const int width = fontMetrics().horizontalAdvance(QLatin1Char('0')) * (chars + 1) + m.left() + m.right() + 12;
+  if (maximumWidth() != width) {
+    setMaximumWidth(width);
+    updateGeometry();
+  }
+}
+
+QSize TDBEdit::sizeHint() const {
+  const QSize base = QLineEdit::sizeHint();
+  return maximumWidth() < QWIDGETSIZE_MAX ? QSize(maximumWidth(), base.height()) : base;
 }
 
 void TDBEdit::keyPressEvent(QKeyEvent* e) {

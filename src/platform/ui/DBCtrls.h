@@ -47,6 +47,7 @@ class TDBEdit : public QLineEdit, public DBFieldBinding {
   void setReadOnly(bool r);
   // Writes the pending edit into the field (as leaving the control does).
   void UpdateRecord();
+  QSize sizeHint() const override;
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -56,6 +57,7 @@ class TDBEdit : public QLineEdit, public DBFieldBinding {
 
  private:
   void showField();
+  void fitField(const TField& f);
   void refreshReadOnly();
   bool m_showing = false;
 };

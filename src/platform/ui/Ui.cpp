@@ -8,6 +8,8 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QProcess>
@@ -36,6 +38,18 @@ void Ui::showMessage(const QString& text) {
 
 // ---- QtUi ------------------------------------------------------------------
 
+void fitTitle(QMessageBox& box, const QString& caption) {
+  // The box sizes itself to its text; the window manager then cuts a longer
+  // title. A row as wide as the title (in a bold title font, with room for
+  // the title bar's buttons) keeps it whole.
+  QFont bold = box.font();
+  bold.setBold(true);
+  const int width = QFontMetrics(bold).horizontalAdvance(caption) + 120;
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 int QtUi::messageBox(const QString& text, const QString& caption, MsgIcon icon,
                      MsgButtons buttons) {
   QMessageBox box(QApplication::activeWindow());
@@ -62,6 +76,7 @@ int QtUi::messageBox(const QString& text, const QString& caption, MsgIcon icon,
     case MsgButtons::RetryCancel: set = QMessageBox::Retry | QMessageBox::Cancel; break;
   }
   box.setStandardButtons(set);
+  fitTitle(box, caption);
   switch (box.exec()) {
     case QMessageBox::Ok: return mrOk;
     case QMessageBox::Yes: return mrYes;

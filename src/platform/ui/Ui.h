@@ -13,6 +13,7 @@
 #include <vector>
 
 class QDialog;
+class QMessageBox;
 
 namespace platform {
 
@@ -33,6 +34,9 @@ enum ModalResult : int {
   mrNo = 7,
   mrClose = 8,
 };
+
+// Widens a message box so the window manager shows its whole title.
+void fitTitle(QMessageBox& box, const QString& caption);
 
 class Ui {
  public:

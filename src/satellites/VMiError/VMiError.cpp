@@ -51,6 +51,7 @@ extern "C" void PGnMostrarError(void* window, const char16_t* title, const char1
   box.setInformativeText(kindDescription(kindText));
   box.setDetailedText(more.join(QLatin1Char('\n')));
   box.setStandardButtons(QMessageBox::Ok);
+  platform::fitTitle(box, caption);
   if (ui)
     ui->runModal(box);
   else

@@ -1,0 +1,104 @@
+// Statement checks, password hashes and the schema catalog.
+#include "appserver/AccessRules.h"
+#include "appserver/Crypto.h"
+#include "appserver/SchemaCatalog.h"
+#include "appserver/SqlStatement.h"
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace appserver;
+
+struct Refused { const char* sql; const char* reason; };
+
+TEST(SqlStatement, RefusesWhatIsNotOneDmlStatement) {
+  const Refused cases[] = {
+      {"DROP TABLE NM_DALVO", "empieza con \"DROP\""},
+      {"CREATE TABLE X (A INTEGER)", "empieza con \"CREATE\""},
+      {"PRAGMA table_info(NM_DALVO)", "empieza con \"PRAGMA\""},
+      {"ATTACH DATABASE 'x.db' AS y", "empieza con \"ATTACH\""},
+      {"SELECT 1; DELETE FROM NM_DALVO", "una sentencia por llamada"},
+      {"SELECT 1 ;; SELECT 2", "una sentencia por llamada"},
+      {"WITH a AS (SELECT 1) SELECT * FROM a", "WITH"},
+      {"SELECT * INTO COPIA FROM NM_DALVO", "INTO"},
+      {"INSERT INTO NM_DALVO SELECT * FROM NM_DALVO WHERE 1=1 ON CONFLICT DO NOTHING", "ON CONFLICT"},
+      {"INSERT OR REPLACE INTO NM_DALVO SELECT * FROM NM_DALVO", "INSERT INTO"},
+      {"SELECT 'abc FROM NM_DALVO", "sin cerrar"},
+      {"SELECT * FROM NM_DALVO /* x", "sin cerrar"},
+      {"   ", "vacía"},
+      {"-- nada", "vacía"},
+  };
+  for (const Refused& c : cases) {
+    try {
+      SqlStatement::parse(QString::fromUtf8(c.sql));
+      ADD_FAILURE() << "accepted: " << c.sql;
+    } catch (const remote::RemoteError& e) {
+      EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.reason))) << c.sql << " -> " << e.message().toStdString();
+    }
+  }
+}
+
+TEST(SqlStatement, AcceptsOneStatementAndRewritesParameters) {
+  struct Case { const char* sql; SqlStatement::Kind kind; const char* table; const char* positional; QStringList params; };
+  const Case cases[] = {
+      {"SELECT * FROM NM_DALVO WHERE COD_EMPR = :P_COD_EMPR;", SqlStatement::Select, "NM_DALVO",
+       "SELECT * FROM NM_DALVO WHERE COD_EMPR = ?", {"P_COD_EMPR"}},
+      {"SELECT ';' AS X, ':NOPE' FROM GN_EMPRE -- ; DROP TABLE X", SqlStatement::Select, "GN_EMPRE",
+       "SELECT ';' AS X, ':NOPE' FROM GN_EMPRE", {}},
+      {" DELETE \r\nNM_DALVO WHERE COD_EMPR = 1 ORDER BY COD_EMPL", SqlStatement::Delete, "NM_DALVO",
+       "DELETE \r\nFROM NM_DALVO WHERE COD_EMPR = 1", {}},
+      {"Update NM_DALVO set  DIA_TRAB = 2, ACT_USUA = :PST_COD_USUA, ACT_HORA = :PDT_ACT_HORA WHERE COD_EMPR = ?",
+       SqlStatement::Update, "NM_DALVO",
+       "Update NM_DALVO set  DIA_TRAB = 2, ACT_USUA = ?, ACT_HORA = ? WHERE COD_EMPR = ?",
+       {"PST_COD_USUA", "PDT_ACT_HORA", ""}},
+      {"insert into GN_LOGBO (LOG_TIPO) values (:T)", SqlStatement::Insert, "GN_LOGBO",
+       "insert into GN_LOGBO (LOG_TIPO) values (?)", {"T"}},
+      {"SELECT A.* FROM NM_DALVO A, NM_CONTR B WHERE A.X::text = B.Y", SqlStatement::Select, "NM_DALVO",
+       "SELECT A.* FROM NM_DALVO A, NM_CONTR B WHERE A.X::text = B.Y", {}},
+  };
+  for (const Case& c : cases) {
+    const SqlStatement st = SqlStatement::parse(QString::fromUtf8(c.sql));
+    EXPECT_EQ(st.kind, c.kind) << c.sql;
+    EXPECT_EQ(st.targetTable.toStdString(), c.table) << c.sql;
+    EXPECT_EQ(st.positionalSql.toStdString(), c.positional) << c.sql;
+    EXPECT_EQ(st.paramNames, c.params) << c.sql;
+  }
+}
+
+TEST(Crypto, PasswordHashIsSaltedAndVerifies) {
+  const QString a = crypto::hashPassword(QStringLiteral("clave"), 1000);
+  const QString b = crypto::hashPassword(QStringLiteral("clave"), 1000);
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(a.startsWith(QLatin1String("pbkdf2-sha256$1000$")));
+  EXPECT_FALSE(a.contains(QLatin1String("clave")));
+  EXPECT_TRUE(crypto::verifyPassword(QStringLiteral("clave"), a));
+  EXPECT_FALSE(crypto::verifyPassword(QStringLiteral("Clave"), a));
+  EXPECT_FALSE(crypto::verifyPassword(QStringLiteral("clave"), QStringLiteral("clave")));
+  EXPECT_GE(crypto::kPbkdf2Iterations, 100000);
+}
+
+TEST(SchemaCatalog, BothSchemasDescribeTheSameTables) {
+  Q_INIT_RESOURCE(appserver);
+  QFile f(QStringLiteral(":/appserver/schema/schema.sql"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString script = QString::fromUtf8(f.readAll());
+  const QString sqlite = SchemaCatalog::forEngine(script, QStringLiteral("BLOB"));
+  const QString postgres = SchemaCatalog::forEngine(script, QStringLiteral("BYTEA"));
+  EXPECT_FALSE(sqlite.contains('@'));
+  EXPECT_TRUE(postgres.contains(QLatin1String("BMP_REPO BYTEA,")));
+  const SchemaCatalog sa = SchemaCatalog::fromSchema(sqlite);
+  const SchemaCatalog sb = SchemaCatalog::fromSchema(postgres);
+  EXPECT_EQ(sa.tableNames(), sb.tableNames());
+  const CatalogTable* t = sa.table(QStringLiteral("nm_dalvo"));
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->key, (QStringList{"COD_EMPR", "COD_EMPL", "NRO_CONT", "FEC_LIQU", "TIP_LIQU"}));
+  EXPECT_EQ(t->columns.first().name, QStringLiteral("ACT_USUA"));
+  EXPECT_EQ(t->column(QStringLiteral("NRO_CONT"))->type, remote::FieldType::FixedString);
+  EXPECT_EQ(t->column(QStringLiteral("NRO_CONT"))->size, 12);
+  EXPECT_EQ(t->column(QStringLiteral("FEC_LIQU"))->type, remote::FieldType::DateTime);
+  const CatalogTable* log = sa.table(QStringLiteral("GN_LOGBO"));
+  ASSERT_TRUE(log);
+  QStringList order;
+  for (const auto& c : log->columns) order << c.name;
+  EXPECT_EQ(order, (QStringList{"LOG_TIPO", "LOG_USUA", "LOG_FECH", "LOG_TABL", "LOG_REGI", "LOG_DIPM", "LOG_NMBM", "LOG_EMPL"}));
+  EXPECT_EQ(sb.table(QStringLiteral("GN_EMPRE"))->column(QStringLiteral("BMP_REPO"))->type, remote::FieldType::Blob);
+}
