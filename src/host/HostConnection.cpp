@@ -7,6 +7,27 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTcpSocket>
+#include <QUrl>
+
+namespace {
+
+// True when a TCP connection to "host:port" opens within the wait.
+bool answersAt(const QString& target, int waitMs = 3000) {
+  const QUrl url(QStringLiteral("tcp://") + target);
+  if (!url.isValid() || url.host().isEmpty() || url.port() <= 0) return true;  // not ours to judge
+  QTcpSocket socket;
+  socket.connectToHost(url.host(), quint16(url.port()));
+  return socket.waitForConnected(waitMs);
+}
+
+}  // namespace
+
+ServerUnreachable::ServerUnreachable(const QString& server, const QString& details)
+    : remote::RemoteError(QStringLiteral("No se puede conectar con el servidor %1: no responde en esa "
+                                         "dirección. Revise la dirección y que el servidor esté en marcha.")
+                              .arg(server)),
+      details_(details) {}
 
 std::unique_ptr<HostConnection> HostConnection::embedded(const QString& dbFile, int demoRows) {
   QDir().mkpath(QFileInfo(dbFile).absolutePath());
@@ -23,7 +44,11 @@ std::unique_ptr<HostConnection> HostConnection::grpc(const QString& target, cons
   std::unique_ptr<HostConnection> c(new HostConnection);
   c->target_ = target;
   c->caCert_ = caCert;
-  c->connection_ = c->newConnection();
+  try {
+    c->connection_ = c->newConnection();
+  } catch (const remote::RemoteError& e) {
+    c->rethrowTransportError(e);
+  }
   return c;
 }
 
@@ -34,7 +59,13 @@ remote::AppServerPtr HostConnection::newConnection() const {
 
 HostLoginResult HostConnection::login(const QString& user, const QString& password, const QString& program) {
   QVariantList args{QVariantList{QStringLiteral("HostLogin"), user, password, program}, QVariant()};
-  const int status = connection_->call(QStringLiteral("Generic"), args).toInt();
+  int status = 0;
+  try {
+    status = connection_->call(QStringLiteral("Generic"), args).toInt();
+  } catch (const remote::RemoteError& e) {
+    if (embedded_) throw;
+    rethrowTransportError(e);
+  }
   const QVariantList out = args.value(1).toList();
   if (status != 0) {
     QString message = out.value(0).toString();
@@ -42,6 +73,11 @@ HostLoginResult HostConnection::login(const QString& user, const QString& passwo
     throw remote::RemoteError(message);
   }
   return {out.value(1).toString(), out.value(2).toString()};
+}
+
+void HostConnection::rethrowTransportError(const remote::RemoteError& e) const {
+  if (!answersAt(target_)) throw ServerUnreachable(target_, e.message());
+  throw e;
 }
 
 void HostConnection::registerConnector() {

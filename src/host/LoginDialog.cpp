@@ -1,6 +1,7 @@
 #include "host/LoginDialog.h"
 
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,6 +44,14 @@ LoginDialog::LoginDialog(QWidget* parent) : QDialog(parent) {
   layout->addLayout(form);
   layout->addWidget(buttons);
   updateServerField();
+  // Wide enough that the window manager shows the whole title beside its
+  // buttons.
+  setMinimumWidth(qMax(sizeHint().width(), fontMetrics().horizontalAdvance(windowTitle()) + 220));
+}
+
+void LoginDialog::retryPassword() {
+  password_->clear();
+  password_->setFocus();
 }
 
 void LoginDialog::setUser(const QString& user) { user_->setText(user); }

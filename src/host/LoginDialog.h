@@ -13,6 +13,8 @@ class LoginDialog : public QDialog {
 
   void setUser(const QString& user);
   void setServer(const QString& server, bool embedded);
+  // After a refused password: the password is cleared and has the focus.
+  void retryPassword();
 
   QString user() const;
   QString password() const;

@@ -2,9 +2,11 @@
 // embeds the module's form and runs the application's one event loop.
 #include "host/HostConnection.h"
 #include "host/HostFrame.h"
+#include "host/HostLanguage.h"
 #include "host/HostOptions.h"
 #include "host/HostLogin.h"
 #include "host/ModuleLibrary.h"
+#include "host/ScreenProbe.h"
 #include "platform/ComString.h"
 #include "platform/db/Connector.h"
 #include "platform/LibraryLoader.h"
@@ -68,6 +70,9 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(kTitle);
+  if (!useSpanish(app))
+    printErr(QStringLiteral("No se encontraron las traducciones de Qt al español (paquete qt6-translations-l10n)."));
+  ScreenProbe::startFromEnvironment(&app);
   const int rc = run(app, o);
   // The connector holds the embedded server; it goes before the application.
   remote::setConnector(nullptr);

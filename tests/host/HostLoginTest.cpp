@@ -86,4 +86,19 @@ TEST_F(HostLogin, CommandLineSessionNeedsNoWindow) {
   EXPECT_TRUE(ui.modals.empty());
 }
 
+TEST_F(HostLogin, UnreachableServerIsNamedInSpanishWithTheTransportTextAsDetails) {
+  platform::UiScope scope(ui);
+  options.server = "127.0.0.1:1";
+  options.user = "ADMIN";
+  options.password = "velmor";
+  options.havePassword = true;
+  HostSession s;
+  EXPECT_FALSE(logIn(options, s));
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_TRUE(ui.messages[0].text.startsWith("No se puede conectar con el servidor 127.0.0.1:1"))
+      << ui.messages[0].text.toStdString();
+  EXPECT_FALSE(ui.messages[0].details.isEmpty());
+  EXPECT_FALSE(ui.messages[0].text.contains("failed to connect"));
+}
+
 }  // namespace
