@@ -217,6 +217,7 @@ void TCaptura::CdsTmpAfterOpen() {
   DBGrid1->resize(DBGrid1->width() + 1, DBGrid1->height());
   CdsTmp->DataEvent(deLayoutChange);
   DBGrid1->resize(DBGrid1->width() - 1, DBGrid1->height());
+  DBGrid1->FitColumns();
 }
 
 // ---- searching -----------------------------------------------------------------------

@@ -73,6 +73,9 @@ class TVelmorDBgrid : public QTableView {
   void ClearColumns();
   // Applies changed Columns (field names, titles, widths, visibility).
   void ColumnsChanged();
+  // Sizes the columns without a width of their own to their field and title
+  // again (after the titles change).
+  void FitColumns() { applyColumnLayout(); }
   // The column shown at a view column; nullptr for dynamic columns.
   TColumn* ColumnAt(int viewColumn);
   int ColumnCount() const { return m_model->columnCount(); }

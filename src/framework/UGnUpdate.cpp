@@ -127,7 +127,12 @@ void TFrmGnUpdate::EdtCamposChange() {
   for (int r = 0; r < StrngGrdUpdate->rowCount(); ++r) {
     if (StrngGrdUpdate->item(r, ColDesc)->text().contains(text, Qt::CaseInsensitive)) {
       StrngGrdUpdate->scrollToItem(StrngGrdUpdate->item(r, ColDesc), QAbstractItemView::PositionAtTop);
+      // The found value cell becomes current without its editor opening:
+      // the search box keeps what the user goes on typing.
+      const QAbstractItemView::EditTriggers triggers = StrngGrdUpdate->editTriggers();
+      StrngGrdUpdate->setEditTriggers(QAbstractItemView::NoEditTriggers);
       StrngGrdUpdate->setCurrentCell(r, ColValor);
+      StrngGrdUpdate->setEditTriggers(triggers);
       return;
     }
   }

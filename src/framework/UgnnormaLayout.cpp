@@ -339,6 +339,7 @@ void TfrmFormaMaestro::buildDetailBox() {
   dbrgAuditor->setDataField(QStringLiteral("act_esta"));
   dbrgAuditor->setReadOnly(true);
   g->addWidget(dbrgAuditor, 1, 0, 1, 4);
+  g->setColumnStretch(4, 1);  // the edits keep their fields' width
   ScBFrmLayout->addWidget(pnlAuditor);
   ScBFrm->setWidget(ScBFrmClient);
 }

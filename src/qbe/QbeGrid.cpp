@@ -62,6 +62,13 @@ void QbeGrid::setCells(int col, int row, const QString& text) {
 
 void QbeGrid::selectCell(int col, int row) { setCurrentCell(row, col); }
 
+void QbeGrid::moveTo(int col, int row) {
+  const EditTriggers triggers = editTriggers();
+  setEditTriggers(NoEditTriggers);
+  setCurrentCell(row, col);
+  setEditTriggers(triggers);
+}
+
 void QbeGrid::setTopRow(int row) {
   if (row < 0 || row >= rowCount()) return;
   scrollTo(model()->index(row, 0), QAbstractItemView::PositionAtTop);

@@ -24,6 +24,9 @@ class QbeGrid : public QTableWidget {
   void setColWidths(const QList<int>& widths);
   // Widens the columns whose title (the fixed first row) would be cut.
   void fitTitleRow();
+  // Moves the current cell without opening its editor, so a search box
+  // keeps the keyboard.
+  void moveTo(int col, int row);
 
   // Editing of the criterion cells on or off (the title cells never edit).
   void setEditing(bool on);

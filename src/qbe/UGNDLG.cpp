@@ -504,7 +504,7 @@ void TVQBE::Edit1Change() {
     if (!StringGrid1->Cells(0, r).contains(buscado, Qt::CaseInsensitive)) continue;
     StringGrid1SelectCell(StringGrid1, 1, r);
     StringGrid1->setTopRow(r);
-    StringGrid1->selectCell(1, r);
+    StringGrid1->moveTo(1, r);
     return;
   }
 }

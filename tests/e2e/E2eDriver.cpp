@@ -321,6 +321,14 @@ void App::screenshot(const QString& step) {
   ask({{"cmd", "screenshot"}, {"path", file}});
 }
 
+bool App::resizeMainWindow(int width, int height) {
+  const QString title = form().value("title").toString();
+  if (title.isEmpty()) return false;
+  xdotool({"search", "--name", "^" + QRegularExpression::escape(title) + "$", "windowsize", "--sync",
+           QString::number(width), QString::number(height)});
+  return waitUntil([&] { return std::abs(rectOf(form()).width() - width) <= 16; }, 5000);
+}
+
 bool App::xdotool(const QStringList& args) { return runTool("xdotool", args, Display::get().name()); }
 
 void App::clickAt(QPoint p, int button, int repeat) {

@@ -108,6 +108,9 @@ class App {
   // Clicks (or double-clicks) cell (row, col) of an item view.
   void clickCell(const Widget& view, int row, int col, int repeat = 1);
   void type(const QString& text);
+  // Resizes the main window as a user dragging its frame would (through the
+  // window manager) and waits until the form has the new width.
+  bool resizeMainWindow(int width, int height);
   void key(const QString& keys);  // xdotool key names: Escape, Return, ctrl+a
 
   // ---- the database ----

@@ -239,6 +239,9 @@ TEST_F(Windows, DateButtonComesRightAfterTheSettlementDate) {
 }
 
 TEST_F(Windows, SplitViewShowsEveryColumnAndNumbersAlignRight) {
+  // On a form wide enough for the grid's columns and the detail box, the
+  // grid has the room of all its columns.
+  ASSERT_TRUE(app->resizeMainWindow(1580, 900));
   const Widget grid = widget("DBGFrm");
   ASSERT_EQ(grid.value("headers").toArray().size(), 8);
   for (const auto& h : grid.value("headers").toArray())
