@@ -1,5 +1,6 @@
 #include "appserver/ServerCore.h"
 #include "appserver/AccessRules.h"
+#include "appserver/ClientRole.h"
 #include "appserver/Database.h"
 #include "appserver/DemoData.h"
 #include "appserver/Login.h"
@@ -11,6 +12,7 @@
 #include "appserver/ValueReader.h"
 #include "contract/LoginReply.h"
 #include <QFile>
+#include <algorithm>
 
 static void initAppserverResources() { Q_INIT_RESOURCE(appserver); }
 
@@ -55,7 +57,7 @@ class ServerCorePrivate {
  public:
   explicit ServerCorePrivate(const QString& url)
       : db(url), script(readSchema(db)), catalog(SchemaCatalog::fromSchema(script)), sessions(db),
-        login(db, sessions), policy(db, catalog) {}
+        login(db, sessions), policy(db, catalog), clientRole(db, catalog) {}
 
   // The schema script in the form of the database's engine.
   static QString readSchema(const Database& db) {
@@ -72,6 +74,68 @@ class ServerCorePrivate {
   SessionStore sessions;
   Login login;
   StatementPolicy policy;
+  ClientRole clientRole;
+
+  // The session's companies as a condition: the current one when chosen,
+  // else every company the user is given (none: no row at all).
+  static QString companyCondition(const Session& s) {
+    if (s.company != 0)
+      return s.companies.contains(s.company) ? QStringLiteral("COD_EMPR = %1").arg(s.company)
+                                             : QStringLiteral("1 = 0");
+    QStringList codes;
+    for (int e : s.companies) codes << QString::number(e);
+    return codes.isEmpty() ? QStringLiteral("1 = 0") : QStringLiteral("COD_EMPR IN (%1)").arg(codes.join(QStringLiteral(", ")));
+  }
+
+  // The text a client statement runs as: a group update or delete of a
+  // company table is kept to the session's companies by the server itself.
+  QString clientSql(const Session& s, const SqlStatement& st) const {
+    const CatalogTable* t = catalog.table(st.targetTable);
+    if ((st.kind == SqlStatement::Update || st.kind == SqlStatement::Delete) && t &&
+        t->column(QStringLiteral("COD_EMPR")))
+      return SqlStatement::withCondition(st.positionalSql, companyCondition(s));
+    return st.positionalSql;
+  }
+
+  // Rows of other companies never leave through a company table's provider.
+  static void keepSessionCompanies(remote::DataPacket& p, const Session& s) {
+    int col = -1;
+    for (int i = 0; i < p.fields.size(); ++i)
+      if (p.fields[i].name.compare(QLatin1String("COD_EMPR"), Qt::CaseInsensitive) == 0) col = i;
+    if (col < 0) return;
+    p.rows.erase(std::remove_if(p.rows.begin(), p.rows.end(),
+                                [&](const remote::Row& r) { return !s.companies.contains(r.value(col).toInt()); }),
+                 p.rows.end());
+  }
+
+  // Every company a change touches, before and after, must be the session's.
+  void checkDeltaCompanies(const Session& s, const CatalogTable& t, const remote::Delta& delta) const {
+    if (!t.column(QStringLiteral("COD_EMPR"))) return;
+    int col = -1;
+    for (int i = 0; i < delta.fields.size(); ++i)
+      if (delta.fields[i].name.compare(QLatin1String("COD_EMPR"), Qt::CaseInsensitive) == 0) col = i;
+    const QString refused = QStringLiteral("El cambio toca registros de una empresa a la que el usuario no tiene acceso.");
+    // Without the field, modifications and deletions are kept to the
+    // session's companies by the resolver; an insert cannot be checked.
+    if (col < 0) {
+      for (const remote::DeltaRow& r : delta.rows)
+        if (r.kind == remote::ChangeKind::Insert)
+          throw RemoteError(QStringLiteral("El cambio sobre %1 debe traer la empresa (COD_EMPR).").arg(t.name));
+      return;
+    }
+    auto mine = [&](const remote::Row& r) {
+      const QVariant v = r.value(col);
+      bool ok = false;
+      const int e = v.toInt(&ok);
+      return ok && s.companies.contains(e);
+    };
+    for (const remote::DeltaRow& r : delta.rows) {
+      if (r.kind != remote::ChangeKind::Insert && !mine(r.original)) throw RemoteError(refused);
+      if (r.kind == remote::ChangeKind::Insert && !mine(r.current)) throw RemoteError(refused);
+      if (r.kind == remote::ChangeKind::Modify && col < r.changed.size() && r.changed[col] && !mine(r.current))
+        throw RemoteError(refused);
+    }
+  }
 
   QVariantList namedValues(const SqlStatement& st, const remote::Params& params) {
     QVariantList out;
@@ -131,18 +195,22 @@ class ServerCorePrivate {
     }
     policy.check(s, st);
     const QVariantList values = namedValues(st, params);
-    QSqlDatabase c = db.connection();
+    clientRole.publish(s);
+    QSqlDatabase c = db.clientConnection();
+    const QString sql = clientSql(s, st);
     if (st.isWrite()) {
       db.transaction(c, [&] {
-        db.exec(c, st.positionalSql, values);
+        db.execClient(c, sql, values);
         return true;
       });
       return {};
     }
-    QSqlQuery q = db.exec(c, st.positionalSql, values, true);
+    QSqlQuery q = db.execClient(c, sql, values, true);
     const CatalogTable* upd = catalog.table(*pd->table ? QString::fromLatin1(pd->table) : st.targetTable);
     if (!pd->writable) upd = nullptr;
     remote::DataPacket packet = ValueReader::read(q, catalog, st, upd, db.engine());
+    if (*pd->table && catalog.table(QString::fromLatin1(pd->table))->column(QStringLiteral("COD_EMPR")))
+      keepSessionCompanies(packet, s);
     policy.protectSecrets(packet, s, st);
     return packet;
   }
@@ -167,7 +235,10 @@ class ServerCorePrivate {
                      : r.kind == remote::ChangeKind::Modify ? Access::RowModify : Access::RowDelete;
       checkAccess(s.rights, t->name, a, s.mainTable);
     }
+    checkDeltaCompanies(s, *t, delta);
     Resolver resolver(db, *t);
+    resolver.setStamp({s.user, QDateTime::currentDateTime(), s.address});
+    resolver.setCompanies(s.companies);
     return resolver.apply(delta, maxErrors);
   }
 
@@ -178,9 +249,11 @@ class ServerCorePrivate {
       const SqlStatement st = SqlStatement::parse(request[0].toString());
       policy.check(s, st);
       const QVariantList values = orderedValues(st, request.mid(1));
-      QSqlDatabase c = db.connection();
+      clientRole.publish(s);
+      QSqlDatabase c = db.clientConnection();
+      const QString sql = clientSql(s, st);
       db.transaction(c, [&] {
-        QSqlQuery q = db.exec(c, st.positionalSql, values);
+        QSqlQuery q = db.execClient(c, sql, values);
         if (st.kind == SqlStatement::Select) reply = policy.readRows(q, st);
         else reply = q.numRowsAffected();
         q.finish();
@@ -235,6 +308,7 @@ ServerCore::~ServerCore() = default;
 void ServerCore::initSchema() {
   QSqlDatabase c = d->db.connection();
   for (const QString& st : SchemaCatalog::statements(d->script)) d->db.exec(c, st);
+  d->clientRole.install();
 }
 
 bool ServerCore::hasSchema() {
