@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QSqlDriver>
+#include <libpq-fe.h>
 
 namespace appserver {
 
@@ -119,9 +121,48 @@ int Database::clientBackendPid() const {
   return it == t_clientConns.byDb.constEnd() ? 0 : t_clientPids.value(it.value());
 }
 
+namespace {
+// The text the PostgreSQL driver prepares: each "?" outside quotes becomes
+// $1, $2, ... (the driver's own rule, repeated here so the check below sees
+// exactly what runs).
+QString numberedPlaceholders(const QString& sql) {
+  QString out;
+  QChar closing;
+  int count = 1;
+  for (QChar ch : sql) {
+    if (!closing.isNull()) {
+      if (ch == closing) closing = QChar();
+      out += ch;
+    } else if (ch == u'?') {
+      out += QLatin1Char('$') + QString::number(count++);
+    } else {
+      if (ch == u'\'' || ch == u'"' || ch == u'`') closing = ch;
+      out += ch;
+    }
+  }
+  return out;
+}
+} // namespace
+
+// The driver prepares with an SQL PREPARE sent as plain text, which runs
+// whatever follows a ";" the text hides from the statement checks. The
+// database's own parser, through the extended protocol, refuses a text of
+// more than one statement before anything runs.
+void Database::checkOneStatement(QSqlDatabase& db, const QString& sql) const {
+  const QVariant h = db.driver()->handle();
+  PGconn* pg = h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0) ? *static_cast<PGconn* const*>(h.constData()) : nullptr;
+  if (!pg) throw RemoteError(QStringLiteral("No fue posible preparar la sentencia."));
+  PGresult* r = PQprepare(pg, "", numberedPlaceholders(sql).toUtf8().constData(), 0, nullptr);
+  const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+  const QString why = ok ? QString() : QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg)).trimmed();
+  PQclear(r);
+  if (!ok) throw RemoteError(why.isEmpty() ? QStringLiteral("La sentencia no se pudo preparar.") : why);
+}
+
 QSqlQuery Database::execClient(QSqlDatabase& db, const QString& statement, const QVariantList& values,
                                bool forwardOnly) {
   const QString sql = m_engine == SQLite ? sqliteDateLiterals(statement) : statement;
+  if (m_engine == PostgreSQL) checkOneStatement(db, sql);
   QSqlQuery q(db);
   q.setForwardOnly(forwardOnly);
   if (!q.prepare(sql)) throw RemoteError(errorText(q.lastError()));

@@ -68,6 +68,7 @@ class Database {
  private:
   QSqlDatabase openNew(const QString& name, bool client = false);
   void readClientSettings(const QString& url);
+  void checkOneStatement(QSqlDatabase& db, const QString& sql) const;
   Engine m_engine = SQLite;
   QString m_path, m_host, m_user, m_password, m_dbName, m_schema;
   QString m_clientHost, m_clientUser, m_clientPassword, m_clientDbName;

@@ -76,12 +76,9 @@ class ServerCorePrivate {
   StatementPolicy policy;
   ClientRole clientRole;
 
-  // The session's companies as a condition: the current one when chosen,
-  // else every company the user is given (none: no row at all).
+  // The session's companies as a condition: every company the user is
+  // given (none: no row at all).
   static QString companyCondition(const Session& s) {
-    if (s.company != 0)
-      return s.companies.contains(s.company) ? QStringLiteral("COD_EMPR = %1").arg(s.company)
-                                             : QStringLiteral("1 = 0");
     QStringList codes;
     for (int e : s.companies) codes << QString::number(e);
     return codes.isEmpty() ? QStringLiteral("1 = 0") : QStringLiteral("COD_EMPR IN (%1)").arg(codes.join(QStringLiteral(", ")));
