@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QSqlDriver>
+#include <libpq-fe.h>
 
 namespace appserver {
 
@@ -33,6 +35,9 @@ struct ThreadConnections {
   }
 };
 thread_local ThreadConnections t_conns;
+// This thread's client connections, and the backend each one was given.
+thread_local ThreadConnections t_clientConns;
+thread_local QHash<QString, int> t_clientPids;
 
 int num(const QString& s, int from, int len, bool& ok) {
   int v = 0;
@@ -66,13 +71,115 @@ Database::Database(const QString& url) : m_id(g_nextId.fetchAndAddRelaxed(1)) {
       if (!(c.isLetterOrNumber() || c == '_'))
         throw RemoteError(QStringLiteral("Nombre de esquema inválido."));
     if (m_dbName.isEmpty()) throw RemoteError(QStringLiteral("Falta el nombre de la base de datos."));
+    readClientSettings(url);
   } else {
     throw RemoteError(QStringLiteral("Dirección de base de datos no reconocida (use sqlite:RUTA o postgresql://...)."));
   }
   connection();  // fails early when the database cannot be opened
 }
 
+void Database::readClientSettings(const QString& url) {
+  const QString clientUrl = qEnvironmentVariable("VELMOR_CLIENT_DB");
+  const QUrl u(clientUrl.isEmpty() ? url : clientUrl);
+  m_clientHost = u.host().isEmpty() ? m_host : u.host();
+  m_clientPort = u.port(m_port);
+  m_clientDbName = u.path().mid(1).isEmpty() ? m_dbName : u.path().mid(1);
+  if (!clientUrl.isEmpty()) {
+    m_clientUser = u.userName();
+    m_clientPassword = u.password();
+  } else {
+    m_clientUser = qEnvironmentVariable("VELMOR_CLIENT_ROLE", QStringLiteral("velmor_client"));
+    m_clientPassword = qEnvironmentVariable("VELMOR_CLIENT_PASSWORD");
+  }
+  // The name is written into grants and policies: a plain identifier only.
+  static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]{0,62}$"));
+  if (!plain.match(m_clientUser).hasMatch())
+    throw RemoteError(QStringLiteral("Nombre del rol de cliente inválido: use minúsculas, dígitos y \"_\"."));
+  if (m_clientUser == m_user)
+    throw RemoteError(QStringLiteral("El rol de cliente debe ser distinto del rol del servidor."));
+}
+
+QSqlDatabase Database::clientConnection() {
+  if (m_engine == SQLite) return connection();
+  auto it = t_clientConns.byDb.constFind(m_id);
+  if (it != t_clientConns.byDb.constEnd()) {
+    QSqlDatabase db = QSqlDatabase::database(it.value(), false);
+    if (db.isOpen()) return db;
+    QSqlDatabase::removeDatabase(it.value());
+    t_clientConns.byDb.remove(m_id);
+  }
+  const QString name = QStringLiteral("velmor-client-%1-%2")
+                           .arg(m_id)
+                           .arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+  QSqlDatabase db = openNew(name, true);
+  t_clientConns.byDb.insert(m_id, name);
+  return db;
+}
+
+int Database::clientBackendPid() const {
+  const auto it = t_clientConns.byDb.constFind(m_id);
+  return it == t_clientConns.byDb.constEnd() ? 0 : t_clientPids.value(it.value());
+}
+
+namespace {
+// The text the PostgreSQL driver prepares: each "?" outside quotes becomes
+// $1, $2, ... (the driver's own rule, repeated here so the check below sees
+// exactly what runs).
+QString numberedPlaceholders(const QString& sql) {
+  QString out;
+  QChar closing;
+  int count = 1;
+  for (QChar ch : sql) {
+    if (!closing.isNull()) {
+      if (ch == closing) closing = QChar();
+      out += ch;
+    } else if (ch == u'?') {
+      out += QLatin1Char('$') + QString::number(count++);
+    } else {
+      if (ch == u'\'' || ch == u'"' || ch == u'`') closing = ch;
+      out += ch;
+    }
+  }
+  return out;
+}
+} // namespace
+
+// The driver prepares with an SQL PREPARE sent as plain text, which runs
+// whatever follows a ";" the text hides from the statement checks. The
+// database's own parser, through the extended protocol, refuses a text of
+// more than one statement before anything runs.
+void Database::checkOneStatement(QSqlDatabase& db, const QString& sql) const {
+  const QVariant h = db.driver()->handle();
+  PGconn* pg = h.isValid() && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0) ? *static_cast<PGconn* const*>(h.constData()) : nullptr;
+  if (!pg) throw RemoteError(QStringLiteral("No fue posible preparar la sentencia."));
+  PGresult* r = PQprepare(pg, "", numberedPlaceholders(sql).toUtf8().constData(), 0, nullptr);
+  const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+  const QString why = ok ? QString() : QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg)).trimmed();
+  PQclear(r);
+  if (!ok) throw RemoteError(why.isEmpty() ? QStringLiteral("La sentencia no se pudo preparar.") : why);
+}
+
+QSqlQuery Database::execClient(QSqlDatabase& db, const QString& statement, const QVariantList& values,
+                               bool forwardOnly) {
+  const QString sql = m_engine == SQLite ? sqliteDateLiterals(statement) : statement;
+  if (m_engine == PostgreSQL) checkOneStatement(db, sql);
+  QSqlQuery q(db);
+  q.setForwardOnly(forwardOnly);
+  if (!q.prepare(sql)) throw RemoteError(errorText(q.lastError()));
+  for (const QVariant& v : values) q.addBindValue(v);
+  if (!q.exec()) throw RemoteError(errorText(q.lastError()));
+  return q;
+}
+
 Database::~Database() {
+  if (!t_connsGone) {
+    auto it = t_clientConns.byDb.find(m_id);
+    if (it != t_clientConns.byDb.end()) {
+      const QString n = it.value();
+      t_clientConns.byDb.erase(it);
+      if (QCoreApplication::instance()) QSqlDatabase::removeDatabase(n);
+    }
+  }
   if (t_connsGone) return;
   auto it = t_conns.byDb.find(m_id);
   if (it != t_conns.byDb.end()) {
@@ -82,18 +189,18 @@ Database::~Database() {
   }
 }
 
-QSqlDatabase Database::openNew(const QString& name) {
+QSqlDatabase Database::openNew(const QString& name, bool client) {
   QSqlDatabase db = QSqlDatabase::addDatabase(
       m_engine == SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), name);
   if (m_engine == SQLite) {
     db.setDatabaseName(m_path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs()));
   } else {
-    db.setHostName(m_host);
-    db.setPort(m_port);
-    db.setUserName(m_user);
-    db.setPassword(m_password);
-    db.setDatabaseName(m_dbName);
+    db.setHostName(client ? m_clientHost : m_host);
+    db.setPort(client ? m_clientPort : m_port);
+    db.setUserName(client ? m_clientUser : m_user);
+    db.setPassword(client ? m_clientPassword : m_password);
+    db.setDatabaseName(client ? m_clientDbName : m_dbName);
   }
   if (!db.open()) {
     // The driver's reason (host, user; never the password) goes to the
@@ -112,7 +219,12 @@ QSqlDatabase Database::openNew(const QString& name) {
     // Date texts typed by users (criteria, group updates) come in the
     // session's day-first format.
     q.exec(QStringLiteral("SET DateStyle TO 'ISO, DMY'"));
-    if (!m_schema.isEmpty()) {
+    if (client) {
+      // The client's own view of the user table comes first (see ClientRole).
+      const QString base = m_schema.isEmpty() ? QStringLiteral("public") : m_schema;
+      q.exec(QStringLiteral("SET search_path TO %1_client, %1").arg(base));
+      if (q.exec(QStringLiteral("SELECT pg_backend_pid()")) && q.next()) t_clientPids.insert(name, q.value(0).toInt());
+    } else if (!m_schema.isEmpty()) {
       q.exec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(m_schema));
       q.exec(QStringLiteral("SET search_path TO %1").arg(m_schema));
     }

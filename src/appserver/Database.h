@@ -38,6 +38,20 @@ class Database {
 
   QSqlDatabase connection();                    // this thread's connection
 
+  // Client-supplied statements run on a connection of their own. On
+  // PostgreSQL it logs in as the client role: the setting VELMOR_CLIENT_DB
+  // (a full URL), else the role VELMOR_CLIENT_ROLE (default "velmor_client",
+  // password VELMOR_CLIENT_PASSWORD) on the server's host, database and
+  // schema. On SQLite it is this thread's connection.
+  QSqlDatabase clientConnection();
+  QString clientRole() const { return m_clientUser; }
+  // The backend of this thread's client connection (PostgreSQL), 0 if none.
+  int clientBackendPid() const;
+  // Runs a client statement, always prepared: PostgreSQL's extended protocol
+  // then refuses a text holding a second statement.
+  QSqlQuery execClient(QSqlDatabase& db, const QString& sql, const QVariantList& values = {},
+                       bool forwardOnly = true);
+
   // Runs sql with positional values; throws RemoteError with the database's message.
   // SQLite has no date conversion: a literal holding a date in the session's
   // format (dd/MM/yyyy, with an optional time), yyyy/MM/dd or yyyy-MM-dd becomes the
@@ -62,9 +76,13 @@ class Database {
   static QDate parseDate(const QString& s);
 
  private:
-  QSqlDatabase openNew(const QString& name);
+  QSqlDatabase openNew(const QString& name, bool client = false);
+  void readClientSettings(const QString& url);
+  void checkOneStatement(QSqlDatabase& db, const QString& sql) const;
   Engine m_engine = SQLite;
   QString m_path, m_host, m_user, m_password, m_dbName, m_schema;
+  QString m_clientHost, m_clientUser, m_clientPassword, m_clientDbName;
+  int m_clientPort = 5432;
   int m_port = 5432;
   int m_id = 0;
   QMutex m_mutex;

@@ -62,6 +62,30 @@ remote::Row Resolver::currentValues(QSqlDatabase& c, const remote::Row& original
   return out;
 }
 
+QVector<QPair<const CatalogColumn*, QVariant>> Resolver::stamps(ChangeKind k) const {
+  QVector<QPair<const CatalogColumn*, QVariant>> out;
+  if (!m_stamped || k == ChangeKind::Delete) return out;
+  auto add = [&](const char* name, const QVariant& v) {
+    if (const CatalogColumn* c = m_table.column(QLatin1String(name))) out.push_back({c, v});
+  };
+  if (m_table.name == QLatin1String("GN_LOGBO")) {
+    if (k != ChangeKind::Insert) return out;  // the audit trail is never rewritten
+    add("LOG_USUA", m_stamp.user);
+    add("LOG_FECH", m_stamp.when);
+    if (!m_stamp.station.isEmpty()) add("LOG_DIPM", m_stamp.station);
+  } else if (m_table.column(QStringLiteral("ACT_USUA")) && m_table.column(QStringLiteral("ACT_HORA"))) {
+    add("ACT_USUA", m_stamp.user);
+    add("ACT_HORA", m_stamp.when);
+  }
+  return out;
+}
+
+bool Resolver::isStamped(const CatalogColumn* c, ChangeKind k) const {
+  for (const auto& s : stamps(k))
+    if (s.first == c) return true;
+  return false;
+}
+
 QString Resolver::applyRow(QSqlDatabase& c, const remote::DeltaRow& row, const QVector<Col>& cols) {
   QString sql;
   QVariantList values;
@@ -69,10 +93,16 @@ QString Resolver::applyRow(QSqlDatabase& c, const remote::DeltaRow& row, const Q
     QStringList names, marks;
     for (const Col& col : cols) {
       const QVariant v = at(row.current, col.deltaIndex);
+      if (isStamped(col.column, row.kind)) continue;
       if (isNull(v) && col.column->hasDefault) continue;  // let the default apply
       names << col.column->name;
       marks << QStringLiteral("?");
       values << m_db.bindValue(v, col.column->type, true);
+    }
+    for (const auto& st : stamps(row.kind)) {
+      names << st.first->name;
+      marks << QStringLiteral("?");
+      values << m_db.bindValue(st.second, st.first->type, true);
     }
     if (names.isEmpty()) return QStringLiteral("El registro no tiene valores para insertar.");
     sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -88,14 +118,30 @@ QString Resolver::applyRow(QSqlDatabase& c, const remote::DeltaRow& row, const Q
                            row.changed[col.deltaIndex];
       if (row.kind == ChangeKind::Modify) {
         if (!changed) continue;
+        // The stamp is the server's: neither what the client set nor what it
+        // last saw of it counts (it may hold its own guess of the stamp).
+        if (isStamped(col.column, row.kind)) continue;
         sets << col.column->name + QStringLiteral(" = ?");
         setValues << m_db.bindValue(at(row.current, col.deltaIndex), col.column->type, true);
       }
-      // The original value must still be there (null-safe); blobs are not compared.
+      // The original value must still be there (null-safe); blobs are not
+      // compared, nor the server's own stamp.
       if (col.column->inKey || col.column->type == FieldType::Blob) continue;
+      if (isStamped(col.column, ChangeKind::Modify)) continue;
       matchValue(col, at(row.original, col.deltaIndex), where, whereValues);
     }
     if (row.kind == ChangeKind::Modify && sets.isEmpty()) return QString();
+    if (m_companyBound && m_table.column(QStringLiteral("COD_EMPR"))) {
+      QStringList codes;
+      for (int e : m_companies) codes << QString::number(e);
+      where << (codes.isEmpty() ? QStringLiteral("1 = 0")
+                                : QStringLiteral("COD_EMPR IN (%1)").arg(codes.join(QStringLiteral(", "))));
+    }
+    if (row.kind == ChangeKind::Modify)
+      for (const auto& st : stamps(row.kind)) {
+        sets << st.first->name + QStringLiteral(" = ?");
+        setValues << m_db.bindValue(st.second, st.first->type, true);
+      }
     if (row.kind == ChangeKind::Modify)
       sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                 .arg(m_table.name, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));

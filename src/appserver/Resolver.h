@@ -15,6 +15,16 @@ class Resolver {
   Resolver(Database& db, const CatalogTable& table) : m_db(db), m_table(table) {}
   remote::ApplyResult apply(const remote::Delta& delta, int maxErrors);
 
+  // Who writes, when and from where: inserted and modified rows of the
+  // audited tables get ACT_USUA/ACT_HORA, and audit rows (GN_LOGBO) get
+  // LOG_USUA, LOG_FECH and LOG_DIPM (when known) from here, whatever the
+  // change carried.
+  struct Stamp { QString user; QDateTime when; QString station; };
+  void setStamp(const Stamp& s) { m_stamp = s; m_stamped = true; }
+  // Rows of a company table outside these companies are never modified or
+  // deleted, whatever the change says.
+  void setCompanies(const QList<int>& companies) { m_companies = companies; m_companyBound = true; }
+
  private:
   struct Col { int deltaIndex; const CatalogColumn* column; };
   QString applyRow(QSqlDatabase& c, const remote::DeltaRow& row, const QVector<Col>& cols);
@@ -24,8 +34,15 @@ class Resolver {
                 QVariantList& values);
   // The condition that the column still holds value v.
   void matchValue(const Col& c, const QVariant& v, QStringList& where, QVariantList& values);
+  // The stamped columns of this table for a change of kind k, with their values.
+  QVector<QPair<const CatalogColumn*, QVariant>> stamps(remote::ChangeKind k) const;
+  bool isStamped(const CatalogColumn* c, remote::ChangeKind k) const;
   Database& m_db;
   const CatalogTable& m_table;
+  Stamp m_stamp;
+  bool m_stamped = false;
+  QList<int> m_companies;
+  bool m_companyBound = false;
 };
 
 } // namespace appserver

@@ -1,5 +1,6 @@
 #include "appserver/ServerCore.h"
 #include "appserver/AccessRules.h"
+#include "appserver/ClientRole.h"
 #include "appserver/Database.h"
 #include "appserver/DemoData.h"
 #include "appserver/Login.h"
@@ -13,6 +14,7 @@
 #include "contract/LoginReply.h"
 #include <QFile>
 #include <QSqlError>
+#include <algorithm>
 
 static void initAppserverResources() { Q_INIT_RESOURCE(appserver); }
 
@@ -57,7 +59,7 @@ class ServerCorePrivate {
  public:
   explicit ServerCorePrivate(const QString& url)
       : db(url), script(readSchema(db)), catalog(SchemaCatalog::fromSchema(script)), sessions(db),
-        login(db, sessions), policy(db, catalog) {
+        login(db, sessions), policy(db, catalog), clientRole(db, catalog) {
     if (db.engine() == Database::SQLite)
       sqliteClient = std::make_unique<SqliteClient>(db.filePath(), catalog, Database::statementTimeoutSeconds(),
                                                     Database::busyTimeoutMs());
@@ -80,23 +82,87 @@ class ServerCorePrivate {
   StatementPolicy policy;
   std::unique_ptr<SqliteClient> sqliteClient;   // SQLite only
 
-  // Where a client's statement runs: on SQLite a connection of its own
-  // under the client rules, set for the session's user and companies.
+  // Where a client's statement runs: a connection of its own under the
+  // client rules, set for the session's user and companies (on SQLite the
+  // authorizer and the company views, on PostgreSQL the client role with
+  // the session published for its row-level security).
   QSqlDatabase clientConnection(const Session& s) {
-    if (!sqliteClient) return db.connection();
-    return sqliteClient->connection(s.user, sessions.companies(s));
+    if (sqliteClient) return sqliteClient->connection(s.user, sessions.companies(s));
+    clientRole.publish(s);
+    return db.clientConnection();
   }
-  QSqlQuery execClient(QSqlDatabase& c, const SqlStatement& st, const QVariantList& values) {
-    if (!sqliteClient) return db.exec(c, st.positionalSql, values);
-    const QString sql = st.isWrite() ? sqliteClient->forWrite(c, st.positionalSql, st.keyword, st.targetTable)
-                                     : st.positionalSql;
-    return sqliteClient->exec(db, c, sql, values);
+  // Runs sql, the client statement st as the server lets it run.
+  QSqlQuery execClient(QSqlDatabase& c, const SqlStatement& st, const QString& sql, const QVariantList& values,
+                       bool forwardOnly = false) {
+    if (!sqliteClient) return db.execClient(c, sql, values, forwardOnly);
+    const QString text = st.isWrite() ? sqliteClient->forWrite(c, sql, st.keyword, st.targetTable) : sql;
+    return sqliteClient->exec(db, c, text, values);
   }
   // A result read to its end, or the error that cut it short.
   void checkFinished(QSqlDatabase& c, const QSqlQuery& q) {
     if (!q.lastError().isValid()) return;
     const QString why = db.errorText(q.lastError());
     throw RemoteError(sqliteClient ? sqliteClient->errorText(c, why) : why);
+  }
+
+  ClientRole clientRole;  // PostgreSQL only
+
+  // The session's companies as a condition: every company the user is
+  // given (none: no row at all).
+  static QString companyCondition(const Session& s) {
+    QStringList codes;
+    for (int e : s.companies) codes << QString::number(e);
+    return codes.isEmpty() ? QStringLiteral("1 = 0") : QStringLiteral("COD_EMPR IN (%1)").arg(codes.join(QStringLiteral(", ")));
+  }
+
+  // The text a client statement runs as: a group update or delete of a
+  // company table is kept to the session's companies by the server itself.
+  QString clientSql(const Session& s, const SqlStatement& st) const {
+    const CatalogTable* t = catalog.table(st.targetTable);
+    if ((st.kind == SqlStatement::Update || st.kind == SqlStatement::Delete) && t &&
+        t->column(QStringLiteral("COD_EMPR")))
+      return SqlStatement::withCondition(st.positionalSql, companyCondition(s));
+    return st.positionalSql;
+  }
+
+  // Rows of other companies never leave through a company table's provider.
+  static void keepSessionCompanies(remote::DataPacket& p, const Session& s) {
+    int col = -1;
+    for (int i = 0; i < p.fields.size(); ++i)
+      if (p.fields[i].name.compare(QLatin1String("COD_EMPR"), Qt::CaseInsensitive) == 0) col = i;
+    if (col < 0) return;
+    p.rows.erase(std::remove_if(p.rows.begin(), p.rows.end(),
+                                [&](const remote::Row& r) { return !s.companies.contains(r.value(col).toInt()); }),
+                 p.rows.end());
+  }
+
+  // Every company a change touches, before and after, must be the session's.
+  void checkDeltaCompanies(const Session& s, const CatalogTable& t, const remote::Delta& delta) const {
+    if (!t.column(QStringLiteral("COD_EMPR"))) return;
+    int col = -1;
+    for (int i = 0; i < delta.fields.size(); ++i)
+      if (delta.fields[i].name.compare(QLatin1String("COD_EMPR"), Qt::CaseInsensitive) == 0) col = i;
+    const QString refused = QStringLiteral("El cambio toca registros de una empresa a la que el usuario no tiene acceso.");
+    // Without the field, modifications and deletions are kept to the
+    // session's companies by the resolver; an insert cannot be checked.
+    if (col < 0) {
+      for (const remote::DeltaRow& r : delta.rows)
+        if (r.kind == remote::ChangeKind::Insert)
+          throw RemoteError(QStringLiteral("El cambio sobre %1 debe traer la empresa (COD_EMPR).").arg(t.name));
+      return;
+    }
+    auto mine = [&](const remote::Row& r) {
+      const QVariant v = r.value(col);
+      bool ok = false;
+      const int e = v.toInt(&ok);
+      return ok && s.companies.contains(e);
+    };
+    for (const remote::DeltaRow& r : delta.rows) {
+      if (r.kind != remote::ChangeKind::Insert && !mine(r.original)) throw RemoteError(refused);
+      if (r.kind == remote::ChangeKind::Insert && !mine(r.current)) throw RemoteError(refused);
+      if (r.kind == remote::ChangeKind::Modify && col < r.changed.size() && r.changed[col] && !mine(r.current))
+        throw RemoteError(refused);
+    }
   }
 
   QVariantList namedValues(const SqlStatement& st, const remote::Params& params) {
@@ -158,18 +224,21 @@ class ServerCorePrivate {
     policy.check(s, st);
     const QVariantList values = namedValues(st, params);
     QSqlDatabase c = clientConnection(s);
+    const QString sql = clientSql(s, st);
     if (st.isWrite()) {
       db.transaction(c, [&] {
-        execClient(c, st, values);
+        execClient(c, st, sql, values);
         return true;
       });
       return {};
     }
-    QSqlQuery q = execClient(c, st, values);
+    QSqlQuery q = execClient(c, st, sql, values, true);
     const CatalogTable* upd = catalog.table(*pd->table ? QString::fromLatin1(pd->table) : st.targetTable);
     if (!pd->writable) upd = nullptr;
     remote::DataPacket packet = ValueReader::read(q, catalog, st, upd, db.engine());
     checkFinished(c, q);
+    if (*pd->table && catalog.table(QString::fromLatin1(pd->table))->column(QStringLiteral("COD_EMPR")))
+      keepSessionCompanies(packet, s);
     policy.protectSecrets(packet, s, st);
     return packet;
   }
@@ -194,7 +263,10 @@ class ServerCorePrivate {
                      : r.kind == remote::ChangeKind::Modify ? Access::RowModify : Access::RowDelete;
       checkAccess(s.rights, t->name, a, s.mainTable);
     }
+    checkDeltaCompanies(s, *t, delta);
     Resolver resolver(db, *t);
+    resolver.setStamp({s.user, QDateTime::currentDateTime(), s.address});
+    resolver.setCompanies(s.companies);
     return resolver.apply(delta, maxErrors);
   }
 
@@ -206,8 +278,9 @@ class ServerCorePrivate {
       policy.check(s, st);
       const QVariantList values = orderedValues(st, request.mid(1));
       QSqlDatabase c = clientConnection(s);
+      const QString sql = clientSql(s, st);
       db.transaction(c, [&] {
-        QSqlQuery q = execClient(c, st, values);
+        QSqlQuery q = execClient(c, st, sql, values);
         if (st.kind == SqlStatement::Select) {
           reply = policy.readRows(q, st);
           checkFinished(c, q);
@@ -266,6 +339,7 @@ ServerCore::~ServerCore() = default;
 void ServerCore::initSchema() {
   QSqlDatabase c = d->db.connection();
   for (const QString& st : SchemaCatalog::statements(d->script)) d->db.exec(c, st);
+  d->clientRole.install();
 }
 
 bool ServerCore::hasSchema() {

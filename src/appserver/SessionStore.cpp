@@ -23,7 +23,7 @@ std::optional<Session> SessionStore::find(const QString& token) {
   // A user blocked or removed since the login loses the session at once.
   QSqlQuery q = m_db.exec(c,
       QStringLiteral("SELECT S.COD_USUA, S.COD_PROG, S.COD_EMPR, S.PER_SESI, S.FEC_VENC, S.FEC_ULTI, U.BLO_USUA, "
-                     "U.COD_USUA FROM GN_SESIO S LEFT JOIN GN_USUAR U "
+                     "U.COD_USUA, S.IPC_SESI FROM GN_SESIO S LEFT JOIN GN_USUAR U "
                      "ON UPPER(RTRIM(U.COD_USUA)) = UPPER(RTRIM(S.COD_USUA)) WHERE S.HAS_SESI = ?"),
       {hash});
   if (!q.next()) return std::nullopt;
@@ -39,6 +39,7 @@ std::optional<Session> SessionStore::find(const QString& token) {
   s.company = q.value(2).toInt();
   s.rightsText = str(q.value(3));
   s.rights = session::deriveRights(s.rightsText);
+  s.address = str(q.value(8));
   q.finish();
   // Sliding expiry, written at most every minute (or tenth of the lifetime).
   const qint64 every = std::min<qint64>(60, m_ttl / 10);
@@ -47,7 +48,16 @@ std::optional<Session> SessionStore::find(const QString& token) {
               {Database::dateTimeText(now), Database::dateTimeText(now.addSecs(m_ttl)), hash});
   }
   s.mainTable = programTable(c, s.program);
+  s.companies = userCompanies(c, s.user);
   return s;
+}
+
+QList<int> SessionStore::userCompanies(QSqlDatabase& c, const QString& user) {
+  QSqlQuery q = m_db.exec(c, QStringLiteral("SELECT COD_EMPR FROM GN_UEMPR WHERE UPPER(RTRIM(COD_USUA)) = ? ORDER BY COD_EMPR"),
+                          {user.toUpper()});
+  QList<int> out;
+  while (q.next()) out << q.value(0).toInt();
+  return out;
 }
 
 Session SessionStore::require(const QString& token) {

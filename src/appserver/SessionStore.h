@@ -13,6 +13,8 @@ struct Session {
   int company = 0;
   session::Rights rights;
   QString mainTable;   // the program's own table
+  QList<int> companies;  // the companies the user is given (GN_UEMPR)
+  QString address;       // the workstation address given at login
 };
 
 class SessionStore {
@@ -41,6 +43,7 @@ class SessionStore {
 
  private:
   QString programTable(QSqlDatabase& c, const QString& program);
+  QList<int> userCompanies(QSqlDatabase& c, const QString& user);
 
   Database& m_db;
   int m_ttl = 12 * 3600;

@@ -186,3 +186,34 @@ SqlStatement SqlStatement::parse(const QString& text) {
 }
 
 } // namespace appserver
+
+namespace appserver {
+
+QString SqlStatement::withCondition(const QString& sql, const QString& condition) {
+  // The statement's own condition is kept whole in parentheses, so an OR in
+  // it cannot reach past the one added; the clauses after WHERE (ORDER BY,
+  // LIMIT, RETURNING) stay after it.
+  const QVector<Token> toks = tokenize(sql);
+  int depth = 0, whereAt = -1, tailAt = -1;
+  for (const Token& t : toks) {
+    if (t.kind == Token::Symbol && t.text == QLatin1String("(")) ++depth;
+    else if (t.kind == Token::Symbol && t.text == QLatin1String(")")) --depth;
+    else if (t.kind == Token::Word && depth == 0) {
+      if (t.text == QLatin1String("WHERE") && whereAt < 0) whereAt = t.pos + t.len;
+      else if (tailAt < 0 && (t.text == QLatin1String("ORDER") || t.text == QLatin1String("LIMIT") ||
+                              t.text == QLatin1String("RETURNING")))
+        tailAt = t.pos;
+    } else if (t.kind == Token::Semicolon && tailAt < 0) {
+      tailAt = t.pos;
+    }
+  }
+  if (tailAt < 0) tailAt = sql.size();
+  if (whereAt < 0 || whereAt > tailAt)
+    return sql.left(tailAt).trimmed() + QStringLiteral(" WHERE ") + condition +
+           (tailAt < sql.size() ? QLatin1Char(' ') + sql.mid(tailAt) : QString());
+  return sql.left(whereAt) + QStringLiteral(" (") + sql.mid(whereAt, tailAt - whereAt).trimmed() +
+         QStringLiteral(") AND ") + condition +
+         (tailAt < sql.size() ? QLatin1Char(' ') + sql.mid(tailAt) : QString());
+}
+
+} // namespace appserver

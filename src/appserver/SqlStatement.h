@@ -13,6 +13,9 @@ class SqlStatement {
   enum Kind { Select, Insert, Update, Delete };
 
   static SqlStatement parse(const QString& text);   // throws remote::RemoteError
+  // sql (a positional text of parse) with "AND condition" added to its
+  // top-level WHERE, or a WHERE condition when it has none.
+  static QString withCondition(const QString& sql, const QString& condition);
 
   Kind kind = Select;
   QString keyword;          // "SELECT", "INSERT", "UPDATE", "DELETE"
