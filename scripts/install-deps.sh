@@ -8,7 +8,7 @@ PKGS=(
   libpcre2-dev libxlsxwriter-dev libzip-dev libcurl4-openssl-dev libssl-dev
   googletest libgmock-dev libgtest-dev libbenchmark-dev
   sqlite3 libsqlite3-dev
-  postgresql-15 postgresql-client-15
+  postgresql-15 postgresql-client-15 libpq-dev
   python3 python3-aiosmtpd
   fonts-dejavu-core
   xvfb xdotool openbox x11-utils

@@ -9,6 +9,10 @@
 #include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QSqlDriver>
+#include <libpq-fe.h>
+#include <memory>
+#include <sqlite3.h>
 
 namespace appserver {
 
@@ -297,6 +301,32 @@ QVariant Database::bindValue(const QVariant& v, FieldType columnType, bool typed
     }
   }
   return v;
+}
+
+// The driver's handle of this thread's connection. Interrupting from
+// another thread is what both engines' libraries allow: sqlite3_interrupt
+// on the open handle, PQcancel with a cancel object taken beforehand. The
+// handle stays open while the thread runs its statement, the only time the
+// function is meant to be called.
+std::function<void()> Database::statementCanceller() {
+  QSqlDatabase c = connection();
+  const QVariant h = c.driver()->handle();
+  if (!h.isValid() || !h.data()) return [] {};
+  void* raw = *static_cast<void* const*>(h.constData());
+  if (!raw) return [] {};
+  if (m_engine == SQLite && qstrcmp(h.typeName(), "sqlite3*") == 0) {
+    auto* handle = static_cast<sqlite3*>(raw);
+    return [handle] { sqlite3_interrupt(handle); };
+  }
+  if (m_engine == PostgreSQL && qstrcmp(h.typeName(), "PGconn*") == 0) {
+    std::shared_ptr<PGcancel> cancel(PQgetCancel(static_cast<PGconn*>(raw)), PQfreeCancel);
+    if (!cancel) return [] {};
+    return [cancel] {
+      char error[256];
+      PQcancel(cancel.get(), error, int(sizeof error));
+    };
+  }
+  return [] {};
 }
 
 } // namespace appserver

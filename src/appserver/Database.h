@@ -29,6 +29,9 @@ class Database {
   QString schema() const { return m_schema; }   // PostgreSQL schema, "" = default
 
   QSqlDatabase connection();                    // this thread's connection
+  // A function that stops the statement this thread's connection is running
+  // when it is called (from any thread); nothing when none runs.
+  std::function<void()> statementCanceller();
 
   // Runs sql with positional values; throws RemoteError with the database's message.
   // SQLite has no date conversion: a literal holding a date in the session's
