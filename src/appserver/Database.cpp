@@ -318,7 +318,7 @@ std::function<void()> Database::statementCanceller() {
     auto* handle = static_cast<sqlite3*>(raw);
     return [handle] { sqlite3_interrupt(handle); };
   }
-  if (m_engine == PostgreSQL && qstrcmp(h.typeName(), "PGconn*") == 0) {
+  if (m_engine == PostgreSQL && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0)) {
     std::shared_ptr<PGcancel> cancel(PQgetCancel(static_cast<PGconn*>(raw)), PQfreeCancel);
     if (!cancel) return [] {};
     return [cancel] {
