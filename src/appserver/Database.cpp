@@ -11,6 +11,8 @@
 #include <QUrlQuery>
 #include <QSqlDriver>
 #include <libpq-fe.h>
+#include <memory>
+#include <sqlite3.h>
 
 namespace appserver {
 
@@ -425,6 +427,42 @@ QVariant Database::bindValue(const QVariant& v, FieldType columnType, bool typed
     }
   }
   return v;
+}
+
+// The driver's handle of this thread's connection. Interrupting from
+// another thread is what both engines' libraries allow: sqlite3_interrupt
+// on the open handle, PQcancel with a cancel object taken beforehand. The
+// handle stays open while the thread runs its statement, the only time the
+// function is meant to be called.
+std::function<void()> Database::cancellerFor(const QSqlDatabase& c, Engine engine) {
+  const QVariant h = c.isValid() ? c.driver()->handle() : QVariant();
+  if (!h.isValid() || !h.data()) return [] {};
+  void* raw = *static_cast<void* const*>(h.constData());
+  if (!raw) return [] {};
+  if (engine == SQLite && qstrcmp(h.typeName(), "sqlite3*") == 0) {
+    auto* handle = static_cast<sqlite3*>(raw);
+    return [handle] { sqlite3_interrupt(handle); };
+  }
+  if (engine == PostgreSQL && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0)) {
+    std::shared_ptr<PGcancel> cancel(PQgetCancel(static_cast<PGconn*>(raw)), PQfreeCancel);
+    if (!cancel) return [] {};
+    return [cancel] {
+      char error[256];
+      PQcancel(cancel.get(), error, int(sizeof error));
+    };
+  }
+  return [] {};
+}
+
+std::function<void()> Database::statementCanceller() {
+  auto server = cancellerFor(connection(), m_engine);
+  if (m_engine != PostgreSQL) return server;
+  // Client statements run on the client role's connection of this thread.
+  auto client = cancellerFor(clientConnection(), m_engine);
+  return [server, client] {
+    server();
+    client();
+  };
 }
 
 } // namespace appserver

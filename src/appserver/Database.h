@@ -37,6 +37,11 @@ class Database {
   static int busyTimeoutMs();
 
   QSqlDatabase connection();                    // this thread's connection
+  // A function that stops the statement this thread's connection is running
+  // when it is called (from any thread); nothing when none runs.
+  std::function<void()> statementCanceller();
+  // The same for one connection of the given engine.
+  static std::function<void()> cancellerFor(const QSqlDatabase& c, Engine engine);
 
   // Client-supplied statements run on a connection of their own. On
   // PostgreSQL it logs in as the client role: the setting VELMOR_CLIENT_DB

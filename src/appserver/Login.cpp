@@ -16,33 +16,59 @@ QString serverVersion() { return QStringLiteral("1.0.0"); }
 
 Login::Login(Database& db, SessionStore& sessions) : m_db(db), m_sessions(sessions) {}
 
-Login::Result Login::run(const QString& currentToken, const QString& userIn, const QString& password,
-                         int requestedCompany, const QString& program, const QString& address) {
-  Result r;
-  const QString user = userIn.trimmed().toUpper();
-  QSqlDatabase c = m_db.connection();
+std::optional<Login::StoredUser> Login::findUser(QSqlDatabase& c, const QString& user) {
+  if (user.isEmpty()) return std::nullopt;
   QSqlQuery q = m_db.exec(c,
       QStringLiteral("SELECT COD_USUA, PAS_USUA, BLO_USUA, MEN_BLOQ, EMP_USUA FROM GN_USUAR WHERE UPPER(RTRIM(COD_USUA)) = ?"),
       {user});
-  if (user.isEmpty() || !q.next()) { r.error = kBadLogin; return r; }
-  const QString code = str(q.value(0));
-  const QString stored = str(q.value(1));
-  const bool blocked = str(q.value(2)).toUpper() == QLatin1String("S");
-  const QString blockText = str(q.value(3));
-  const int defaultCompany = q.value(4).toInt();
-  q.finish();
+  if (!q.next()) return std::nullopt;
+  StoredUser u;
+  u.code = str(q.value(0));
+  u.hash = str(q.value(1));
+  u.blocked = str(q.value(2)).toUpper() == QLatin1String("S");
+  u.blockText = str(q.value(3));
+  u.defaultCompany = q.value(4).toInt();
+  return u;
+}
 
-  bool ok = false;
+// An unknown user costs the same hashing as a wrong password, so the time
+// of the answer does not tell which user names exist.
+bool Login::credentialsHold(const std::optional<StoredUser>& u, const QString& currentToken,
+                            const QString& password) {
+  static const QString dummyHash = crypto::hashPassword(crypto::newToken());
   if (password.isEmpty()) {
     // A host hands its own session over instead of the password.
     auto s = m_sessions.find(currentToken);
-    ok = s && s->user.toUpper() == code.toUpper();
-  } else {
-    ok = crypto::verifyPassword(password, stored);
+    return u && s && s->user.toUpper() == u->code.toUpper();
   }
-  if (!ok) { r.error = kBadLogin; return r; }
-  if (blocked) {
-    r.error = blockText.isEmpty() ? QStringLiteral("El usuario %1 está bloqueado.").arg(code) : blockText;
+  const bool matches = crypto::verifyPassword(password, u ? u->hash : dummyHash);
+  return u && matches;
+}
+
+Login::Result Login::run(const QString& currentToken, const QString& userIn, const QString& password,
+                         int requestedCompany, const QString& program, const QString& address,
+                         const QString& peer) {
+  Result r;
+  const QString user = userIn.trimmed().toUpper();
+  const qint64 wait = qMax(m_byUser.waitMs(user), peer.isEmpty() ? 0 : m_byAddress.waitMs(peer));
+  if (wait > 0) {
+    r.error = QStringLiteral("Demasiados intentos fallidos. Intente de nuevo en %1 segundos.")
+                  .arg((wait + 999) / 1000);
+    return r;
+  }
+  QSqlDatabase c = m_db.connection();
+  const std::optional<StoredUser> u = findUser(c, user);
+  if (!credentialsHold(u, currentToken, password)) {
+    m_byUser.failed(user);
+    if (!peer.isEmpty()) m_byAddress.failed(peer);
+    r.error = kBadLogin;
+    return r;
+  }
+  m_byUser.succeeded(user);
+  const QString code = u->code;
+  const int defaultCompany = u->defaultCompany;
+  if (u->blocked) {
+    r.error = u->blockText.isEmpty() ? QStringLiteral("El usuario %1 está bloqueado.").arg(code) : u->blockText;
     return r;
   }
 

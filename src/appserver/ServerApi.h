@@ -5,6 +5,7 @@
 // and the session's rights on every call after login.
 #include "platform/db/RemoteTypes.h"
 #include <QVariantList>
+#include <functional>
 
 namespace appserver {
 
@@ -17,6 +18,21 @@ class IServerCore {
                                            const QString& commandText, const remote::Delta& delta,
                                            int maxErrors) = 0;
   virtual QVariant call(QString& token, const QString& method, QVariantList& args) = 0;
+
+  // As call, for a call from the network address peer: failed logins are
+  // counted by address too.
+  virtual QVariant callFrom(const QString& peer, QString& token, const QString& method, QVariantList& args) {
+    Q_UNUSED(peer);
+    return call(token, method, args);
+  }
+  // True when token names a live session: a transport reads a large
+  // request only for one.
+  virtual bool hasSession(const QString& token) = 0;
+  // A function that, called from any thread, stops the statement the
+  // calling thread has running on the database at that moment (none: does
+  // nothing). A transport calls it when the client cancels or its deadline
+  // passes.
+  virtual std::function<void()> statementCanceller() { return {}; }
 };
 
 } // namespace appserver

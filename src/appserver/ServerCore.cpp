@@ -298,7 +298,7 @@ class ServerCorePrivate {
     }
   }
 
-  int generic(QString& token, const QVariantList& in, QVariantList& out) {
+  int generic(QString& token, const QVariantList& in, QVariantList& out, const QString& peer) {
     const QString fn = in.value(0).toString().trimmed();
     try {
       if (fn.compare(QLatin1String("Ping"), Qt::CaseInsensitive) == 0) {
@@ -306,7 +306,7 @@ class ServerCorePrivate {
         return 0;
       }
       if (fn.compare(QLatin1String("HostLogin"), Qt::CaseInsensitive) == 0) {
-        Login::Result r = login.run(token, in.value(1).toString(), in.value(2).toString(), 0, in.value(3).toString(), QString());
+        Login::Result r = login.run(token, in.value(1).toString(), in.value(2).toString(), 0, in.value(3).toString(), QString(), peer);
         if (r.status == 1) { out = {r.error}; return 1; }
         if (r.token.isEmpty()) { out = {r.reply.value(3).toString()}; return 1; }
         token = r.token;
@@ -373,6 +373,25 @@ remote::ApplyResult ServerCore::applyUpdates(const QString& token, const QString
 }
 
 QVariant ServerCore::call(QString& token, const QString& method, QVariantList& args) {
+  return callFrom(QString(), token, method, args);
+}
+
+bool ServerCore::hasSession(const QString& token) {
+  return !token.isEmpty() && d->sessions.find(token).has_value();
+}
+
+std::function<void()> ServerCore::statementCanceller() {
+  auto server = d->db.statementCanceller();
+  if (!d->sqliteClient) return server;
+  // On SQLite client statements run on the client connection of this thread.
+  auto client = Database::cancellerFor(d->sqliteClient->threadConnection(), Database::SQLite);
+  return [server, client] {
+    server();
+    client();
+  };
+}
+
+QVariant ServerCore::callFrom(const QString& peer, QString& token, const QString& method, QVariantList& args) {
   const QString m = method.trimmed();
   auto is = [&](const char* name) { return m.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
   while (args.size() < 3) args << QVariant();
@@ -380,7 +399,7 @@ QVariant ServerCore::call(QString& token, const QString& method, QVariantList& a
   if (is("Set_Appserver")) return QVariant();  // the server is reached directly; nothing to forward
   if (is("ProgramLogin")) {
     const login::Request req = login::readRequest(args[0].toList());
-    auto r = d->login.run(token, req.codUsua, req.passWord, req.codEmpr.toInt(), req.nomProg, req.ipLocal);
+    auto r = d->login.run(token, req.codUsua, req.passWord, req.codEmpr.toInt(), req.nomProg, req.ipLocal, peer);
     args[1] = r.reply;
     args[2] = r.error;
     if (!r.token.isEmpty()) token = r.token;
@@ -388,7 +407,7 @@ QVariant ServerCore::call(QString& token, const QString& method, QVariantList& a
   }
   if (is("Generic")) {
     QVariantList out;
-    const int status = d->generic(token, args[0].toList(), out);
+    const int status = d->generic(token, args[0].toList(), out, peer);
     args[1] = out;
     return status;
   }

@@ -64,6 +64,9 @@ class ServerCore : public IServerCore {
                                    const QString& commandText, const remote::Delta& delta,
                                    int maxErrors) override;
   QVariant call(QString& token, const QString& method, QVariantList& args) override;
+  QVariant callFrom(const QString& peer, QString& token, const QString& method, QVariantList& args) override;
+  bool hasSession(const QString& token) override;
+  std::function<void()> statementCanceller() override;
 
  private:
   std::unique_ptr<ServerCorePrivate> d;

@@ -118,8 +118,24 @@ SqlStatement SqlStatement::parse(const QString& text) {
                .arg(first.kind == Token::Word ? first.text : text.mid(first.pos, first.len)));
   st.keyword = kw;
 
+  // A DELETE ends at its first ORDER outside brackets: ORDER BY has no
+  // effect on what is deleted, and the engines refuse it. The words and
+  // parameters the checks see are those of the text that runs.
+  if (st.kind == Delete) {
+    int depth = 0;
+    for (int i = 0; i < toks.size(); ++i) {
+      const Token& t = toks[i];
+      if (t.kind == Token::Symbol && t.text == QLatin1String("(")) ++depth;
+      else if (t.kind == Token::Symbol && t.text == QLatin1String(")")) --depth;
+      else if (depth == 0 && i > 0 && t.kind == Token::Word && t.text == QLatin1String("ORDER")) {
+        toks.resize(i);
+        break;
+      }
+    }
+  }
+
   int depth = 0;
-  int fromAt = -1, orderAt = -1;
+  int fromAt = -1;
   for (int i = 0; i < toks.size(); ++i) {
     const Token& t = toks[i];
     if (t.kind == Token::Symbol && t.text == QLatin1String("(")) ++depth;
@@ -127,7 +143,6 @@ SqlStatement SqlStatement::parse(const QString& text) {
     else if (t.kind == Token::Word) {
       st.words << t.text;
       if (depth == 0 && fromAt < 0 && t.text == QLatin1String("FROM")) fromAt = i;
-      if (depth == 0 && t.text == QLatin1String("ORDER")) orderAt = i;
       if (st.kind == Select && depth == 0 && t.text == QLatin1String("INTO"))
         refuse(QStringLiteral("No se acepta SELECT ... INTO: crea o escribe tablas."));
     } else if (t.kind == Token::QuotedName) {
@@ -143,7 +158,6 @@ SqlStatement SqlStatement::parse(const QString& text) {
                ? QString(toks[i].text).remove(QLatin1Char('"')).toUpper() : QString();
   };
   bool addFrom = false;
-  int cutAt = -1;
   switch (st.kind) {
     case Select: st.targetTable = wordAt(fromAt + 1); break;
     case Insert:
@@ -157,8 +171,6 @@ SqlStatement SqlStatement::parse(const QString& text) {
     case Delete:
       if (wordAt(1) == QLatin1String("FROM")) st.targetTable = wordAt(2);
       else { st.targetTable = wordAt(1); addFrom = true; }
-      // An ORDER BY at the end of a DELETE has no effect on what is deleted.
-      if (orderAt > 0) cutAt = toks[orderAt].pos;
       break;
   }
   if (st.targetTable.isEmpty())
@@ -167,12 +179,14 @@ SqlStatement SqlStatement::parse(const QString& text) {
   // Rebuild the text with positional parameters.
   QString out;
   int copied = 0;
-  const int stop = cutAt >= 0 ? cutAt : (toks.last().pos + toks.last().len);
+  const int stop = toks.last().pos + toks.last().len;
   for (int i = 0; i < toks.size(); ++i) {
     const Token& t = toks[i];
-    if (t.pos >= stop) break;
     if (i == 1 && addFrom) {
-      out += text.mid(copied, t.pos - copied) + QStringLiteral("FROM ");
+      // "DELETE\"T\"" has no space to keep the words apart.
+      out += text.mid(copied, t.pos - copied);
+      if (!out.back().isSpace()) out += QLatin1Char(' ');
+      out += QStringLiteral("FROM ");
       copied = t.pos;
     }
     if (t.kind == Token::Param) {

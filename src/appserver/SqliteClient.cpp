@@ -304,7 +304,7 @@ SqliteClient::Handle& SqliteClient::open(const QString& name) {
   return *raw;
 }
 
-QSqlDatabase SqliteClient::connection(const QString& user, const QList<int>& companies) {
+SqliteClient::Handle& SqliteClient::threadHandle() {
   Handle* h = t_handles.byClient->value(m_id);
   if (h && !QSqlDatabase::database(h->name, false).isOpen()) {
     t_handles.byClient->remove(m_id);
@@ -313,6 +313,13 @@ QSqlDatabase SqliteClient::connection(const QString& user, const QList<int>& com
   }
   if (!h)
     h = &open(QStringLiteral("velmor-client-%1-%2").arg(m_id).arg(reinterpret_cast<quintptr>(QThread::currentThreadId())));
+  return *h;
+}
+
+QSqlDatabase SqliteClient::threadConnection() { return QSqlDatabase::database(threadHandle().name, false); }
+
+QSqlDatabase SqliteClient::connection(const QString& user, const QList<int>& companies) {
+  Handle* h = &threadHandle();
   QSqlDatabase db = QSqlDatabase::database(h->name, false);
   Rules& r = h->rules;
   r.clientMode = false;

@@ -27,6 +27,9 @@ class SqliteClient {
   // see the rows of companies; its statement clock starts now. Throws
   // RemoteError when it cannot be opened.
   QSqlDatabase connection(const QString& user, const QList<int>& companies);
+  // This thread's client connection, opened if need be (without a session:
+  // for the statement canceller, before a call runs).
+  QSqlDatabase threadConnection();
 
   // The text of a client's INSERT, UPDATE or DELETE (keyword) on table with
   // its target pointed at the attached file: the one place a client reaches
@@ -50,6 +53,7 @@ class SqliteClient {
 
  private:
   Handle& open(const QString& name);
+  Handle& threadHandle();
   QString setUpScript() const;
 
   QString m_path, m_schema;

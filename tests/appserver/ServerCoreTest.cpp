@@ -367,6 +367,7 @@ TEST_P(CoreTest, RightsAreEnforcedAndRefusalsWriteNothing) {
   auto consulta = loggedIn(QStringLiteral("CONSULTA"));   // browse and print only
   auto auditor = loggedIn(QStringLiteral("AUDITOR"));
   auto digita = loggedIn(QStringLiteral("DIGITA"));       // D: group update per record, group delete per record
+  auto admin = loggedIn(QStringLiteral("ADMIN"));
   auto p = firstRows(*consulta, 1, 1);
   ASSERT_EQ(p.rows.size(), 1);
   const int before = count(*consulta, QStringLiteral("1=1"));
@@ -392,6 +393,9 @@ TEST_P(CoreTest, RightsAreEnforcedAndRefusalsWriteNothing) {
       {digita.get(), "UPDATE GN_USUAR SET BLO_USUA = 'N'", 1},
       {consulta.get(), "UPDATE GN_NOTAS SET TEM_NOTA = 'x' WHERE 1 = 1", 1},  // notes keep the group rules
       {consulta.get(), "DELETE FROM GN_NOTAS WHERE 1 = 1", 1},
+      // What follows the cut at ORDER does not restrict what runs.
+      {admin.get(), "DELETE FROM NM_DALVO ORDER WHERE COD_EMPR", 1},
+      {admin.get(), "DELETE FROM NM_DALVO ORDER BY COD_EMPR", 1},
       {auditor.get(), "INSERT INTO GN_LOGBO (LOG_TIPO, LOG_USUA, LOG_TABL) VALUES ('D', 'AUDITOR', 'NM_DALVO')", 0},
   };
   for (const Case& k : cases) {

@@ -112,7 +112,8 @@ TEST(QbeConsultas, DamagedOrMissingFilesGiveEmptyCriteria) {
   EXPECT_EQ(cargada.textos, vacios);
   EXPECT_TRUE(cargada.orden.isEmpty());
   // no sections at all, binary garbage, a section without keys
-  const QByteArray contenidos[] = {QByteArray("COD_EMPL=1\nbasura"), QByteArray("\x00\xff\xfe[\x01=\n=\n[", 12),
+  static const char basura[] = "\x00\xff\xfe[\x01=\n=\n[";  // its length from the array, not counted by hand
+  const QByteArray contenidos[] = {QByteArray("COD_EMPL=1\nbasura"), QByteArray(basura, sizeof basura - 1),
                                    QByteArray("[SQL]\n[ORDER]\n"), QByteArray()};
   for (const QByteArray& bytes : contenidos) {
     escribir(c.carpeta() + "/ROTO.vqb", bytes);

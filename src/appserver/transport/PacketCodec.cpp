@@ -3,10 +3,13 @@
 #include <QStringList>
 #include <QtEndian>
 #include <cstring>
+#include <limits>
 
 namespace appserver {
 
 namespace {
+
+constexpr qint64 kMsecsPerDay = 86400000;
 
 // One tag byte starts every value.
 enum Tag : unsigned char {
@@ -231,14 +234,23 @@ QVariant WireReader::value() {
     case TagDouble: return QVariant(getDouble());
     case TagString: return QVariant(string());
     case TagBytes: return QVariant(bytes());
-    case TagDate: return QVariant(QDate::fromJulianDay(getSigned()));
+    case TagDate: {
+      // The null date travels as QDate's own null day.
+      const qint64 day = getSigned();
+      const QDate d = QDate::fromJulianDay(day);
+      if (!d.isValid() && day != QDate().toJulianDay()) fail();
+      return QVariant(d);
+    }
     case TagTime: {
       const quint64 ms = varint();
+      if (ms > quint64(kMsecsPerDay)) fail();
       return QVariant(ms == 0 ? QTime() : QTime::fromMSecsSinceStartOfDay(int(ms - 1)));
     }
     case TagDateTime: {
-      const QDate d = QDate::fromJulianDay(getSigned());
-      const QTime t = QTime::fromMSecsSinceStartOfDay(int(varint()));
+      const QDate d = dateTimeDay();
+      const quint64 ms = varint();
+      if (ms >= quint64(kMsecsPerDay)) fail();
+      const QTime t = QTime::fromMSecsSinceStartOfDay(int(ms));
       switch (byte()) {
         case 0:
           if (m_cache) return QVariant(m_cache->local(d.toJulianDay(), t.msecsSinceStartOfDay()));
@@ -252,6 +264,18 @@ QVariant WireReader::value() {
     case TagList: return QVariant(list());
     default: fail();
   }
+}
+
+// A date-time's day: a valid date whose milliseconds, even shifted to
+// another epoch, fit in 64 bits (some 140 million years either side), so no
+// reckoning with it overflows.
+QDate WireReader::dateTimeDay() {
+  constexpr qint64 kMaxDay = std::numeric_limits<qint64>::max() / kMsecsPerDay / 2;
+  const qint64 day = getSigned();
+  if (day > kMaxDay || day < -kMaxDay) fail();
+  const QDate d = QDate::fromJulianDay(day);
+  if (!d.isValid()) fail();
+  return d;
 }
 
 remote::Row WireReader::row() {
@@ -293,7 +317,7 @@ QVector<remote::FieldDef> WireReader::fieldDefs() {
 }
 
 QDateTime DateTimeCache::local(qint64 julianDay, int msecs) {
-  const qint64 key = julianDay * 86400000 + msecs;
+  const qint64 key = julianDay * kMsecsPerDay + msecs;
   auto it = m_values.constFind(key);
   if (it != m_values.constEnd()) return it.value();
   if (m_values.size() >= 50000) m_values.clear();

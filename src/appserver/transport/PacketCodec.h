@@ -73,6 +73,7 @@ class WireReader {
  private:
   size_t count(size_t minBytesEach);  // a length that must fit in what is left
   [[noreturn]] static void fail();
+  QDate dateTimeDay();
   const char* m_p;
   const char* m_end;
   DateTimeCache* m_cache;

@@ -63,6 +63,7 @@ class RecordingCore : public IServerCore {
     }
     throw remote::RemoteError(kDenied);
   }
+  bool hasSession(const QString& token) override { return token.startsWith(QLatin1String("tok-")); }
   QString lastToken() {
     std::lock_guard l(m);
     return last;
@@ -142,6 +143,7 @@ TEST_F(GrpcTransport, ArgumentsComeBackAsTheMethodLeftThem) {
 
 TEST_F(GrpcTransport, PacketsAndDeltasAboveTheMessageLimitCrossInChunks) {
   const int rows = 120000;  // about 7 MiB encoded
+  client->setToken("tok-ana");  // opens and changes are served only within a session
   const remote::DataPacket p = client->open("P", "NM_DALVO", {{"N", remote::FieldType::Integer, rows}});
   EXPECT_EQ(p.tableName, "NM_DALVO");
   ASSERT_EQ(p.rows.size(), rows);
@@ -150,7 +152,6 @@ TEST_F(GrpcTransport, PacketsAndDeltasAboveTheMessageLimitCrossInChunks) {
 
   remote::Delta d;
   d.fields = p.fields;
-  client->setToken("tok-ana");  // changes are read only within a session
   for (int i = 0; i < rows; ++i) d.rows.append({remote::ChangeKind::Insert, {}, p.rows[i], {}});
   const remote::ApplyResult r = client->applyUpdates("Prov", "SELECT 1", d, 7);
   EXPECT_EQ(r.errorCount, 7);

@@ -143,6 +143,27 @@ TEST(PacketCodec, DamagedStreamsRaiseRemoteError) {
   EXPECT_EQ(PacketCodec::decodeValue(PacketCodec::encodeValue(nested)), nested);
 }
 
+TEST(PacketCodec, DatesOutOfRangeAreRefusedAndTheLimitsRoundTrip) {
+  DateTimeCache cache;  // local date-times go through it, as in a call
+  auto decode = [&](const std::string& bytes) {
+    WireReader r(bytes, &cache);
+    return r.value();
+  };
+  // Day 2^40 (zigzag 2^41) as a local date-time, as a date; a time past midnight.
+  const std::string refused[] = {
+      std::string("\x0a\x80\x80\x80\x80\x80\x40\x00\x00", 9),
+      std::string("\x0a\xfe\xff\xff\xff\xff\xff\xff\xff\xff\x01\x00\x00", 13),
+      std::string("\x0a\x02\x80\xb8\x99\x29\x00", 7),
+      std::string("\x08\x80\x80\x80\x80\x80\x40", 7),
+      std::string("\x09\xff\xff\xff\xff\x0f", 6),
+  };
+  for (const std::string& bytes : refused) EXPECT_THROW(decode(bytes), remote::RemoteError);
+  const QVariant kept[] = {QVariant(QDate()), QVariant(QDate(1, 1, 1)),
+                           QVariant(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999))),
+                           QVariant(QDateTime(QDate(-4713, 1, 2), QTime(0, 0)))};
+  for (const QVariant& v : kept) EXPECT_EQ(decode(PacketCodec::encodeValue(v)), v) << v.toString().toStdString();
+}
+
 TEST(PacketCodec, DeltaResultAndParamsRoundTrip) {
   remote::Delta d;
   d.fields = samplePacket(0).fields;
