@@ -1,7 +1,8 @@
 // The XML data-packet loader on any text: a text that is no packet raises
 // the dataset error and nothing else; a packet that loads writes out in a
 // stable form (loading what was written and writing it again gives the
-// same text).
+// same text). The format writes an empty text or blob as an empty
+// attribute, which reads as null: empties count as nulls here.
 #include "platform/db/DataPacketXml.h"
 #include "platform/db/DbErrors.h"
 #include "FuzzInput.h"
@@ -14,6 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const EDatabaseError&) {
     return 0;
   }
+  for (remote::Row& r : p.rows)
+    for (QVariant& v : r)
+      if ((v.typeId() == QMetaType::QString && v.toString().isEmpty()) ||
+          (v.typeId() == QMetaType::QByteArray && v.toByteArray().isEmpty()))
+        v = QVariant();
   const QByteArray once = DataPacketXml::write(p.fields, p.rows);
   remote::DataPacket again;
   try {

@@ -25,12 +25,12 @@ void hostCondition(const QStringList& p) {
   }
 }
 
-// pieces: snapshot, alias, order, then saved conditions.
+// pieces: snapshot, main table, order, then saved conditions; the alias is
+// the one the form finds for the main table.
 void composition(const QStringList& p, int company) {
-  const QStringList conditions = p.mid(3);
-  const QString where = FilterRules::savedWhere(conditions, p[1], company);
-  const QString sql = FilterRules::composeFromSnapshot(p[0], p[1], company, where, FilterRules::savedOrder({p[2]}));
-  (void)FilterRules::aliasTablaPrincipal(p[0], p[1]);
+  const QString alias = FilterRules::aliasTablaPrincipal(p[0], p[1]);
+  const QString where = FilterRules::savedWhere(p.mid(3), alias, company);
+  const QString sql = FilterRules::composeFromSnapshot(p[0], alias, company, where, FilterRules::savedOrder({p[2]}));
   // Only a snapshot that is itself one statement without comments is
   // something the form keeps.
   if (p[0].contains(QLatin1String("--")) || p[0].contains(QLatin1String("/*"))) return;
