@@ -9,6 +9,6 @@ function(velmor_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Widgets GTest::gtest GTest::gmock Threads::Threads)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELMOR_HOME=${CMAKE_BINARY_DIR}/testhome/${name};VELMOR_BIN=${CMAKE_BINARY_DIR}/bin"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VELMOR_HOME=${CMAKE_BINARY_DIR}/testhome/${name};VELMOR_BIN=${CMAKE_BINARY_DIR}/bin;${VELMOR_SANITIZER_ENV}"
     TIMEOUT 900)
 endfunction()

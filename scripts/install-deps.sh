@@ -8,6 +8,7 @@ PKGS=(
   libpcre2-dev libxlsxwriter-dev libzip-dev libcurl4-openssl-dev libssl-dev
   googletest libgmock-dev libgtest-dev libbenchmark-dev
   sqlite3 libsqlite3-dev
+  clang-14 libclang-rt-14-dev
   postgresql-15 postgresql-client-15 libpq-dev
   python3 python3-aiosmtpd
   fonts-dejavu-core

@@ -62,6 +62,22 @@ QString FilterRules::quoted(const QString& value) {
 
 // ---------------------------------------------------------------- main table
 
+// The alias written after a table name: its first word ("AS" skipped),
+// when that word is a name and not the clause that follows the table
+// ("NM_DALVO ORDER BY ..." has none).
+static QString aliasWord(const QString& afterTable) {
+  QStringList words = afterTable.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  if (!words.isEmpty() && words.first() == QLatin1String("AS")) words.removeFirst();
+  if (words.isEmpty()) return QString();
+  const QString w = words.first();
+  static const QStringList clauses = {"ORDER", "GROUP", "HAVING", "UNION", "LIMIT", "OFFSET", "FOR",
+                                      "JOIN", "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "NATURAL"};
+  if (clauses.contains(w) || !isWordChar(w.at(0)) || w.at(0).isDigit()) return QString();
+  for (QChar c : w)
+    if (!isWordChar(c)) return QString();
+  return w;
+}
+
 QString FilterRules::aliasTablaPrincipal(const QString& commandText, const QString& mainTable) {
   const QString table = mainTable.trimmed().toUpper();
   if (table.isEmpty()) return QString();
@@ -74,7 +90,7 @@ QString FilterRules::aliasTablaPrincipal(const QString& commandText, const QStri
   for (const QString& raw : rest.split(QLatin1Char(','))) {
     const QString piece = raw.trimmed();
     const int blank = piece.indexOf(QLatin1Char(' '));
-    if (piece.contains(table) && blank >= 0) return piece.mid(blank).trimmed();
+    if (piece.contains(table) && blank >= 0) return aliasWord(piece.mid(blank));
   }
   return QString();
 }

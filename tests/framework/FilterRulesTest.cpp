@@ -31,6 +31,8 @@ TEST(FilterRules, AliasOfTheMainTable) {
       {"SELECT A.* FROM NM_DALVO A", "NM_DALVO", "A"},
       {"select a.* from nm_dalvo a where a.cod_empr = 1", "NM_DALVO", "A"},
       {"SELECT B.NOM_EMPL, A.* FROM BI_EMPLE B, NM_DALVO A WHERE A.COD_EMPL = B.COD_EMPL", "NM_DALVO", "A"},
+      {"SELECT A.* FROM NM_DALVO AS A ORDER BY A.COD_EMPL", "NM_DALVO", "A"},  // the clause after it is no alias
+      {"SELECT * FROM NM_DALVO ORDER BY COD_EMPL", "NM_DALVO", ""},
       {"SELECT * FROM NM_DALVO", "", ""},
       {"SELECT 1", "NM_DALVO", ""},
   };
