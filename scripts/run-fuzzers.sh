@@ -8,6 +8,8 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build-asan}
 SECONDS_EACH=${2:-20}
+# A fixed seed makes a run repeat the same inputs (CI); 0 lets libFuzzer pick.
+SEED=${VELMOR_FUZZ_SEED:-0}
 SUPP="$(pwd)/tests/fuzz/lsan.supp"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:detect_odr_violation=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$SUPP:print_suppressions=0}
@@ -21,7 +23,7 @@ for seeds in tests/fuzz/seeds/*/; do
   corpus="$BUILD/fuzz-corpus/$name"
   mkdir -p "$corpus"
   echo "run-fuzzers: $name for ${SECONDS_EACH}s"
-  if ! "$exe" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+  if ! "$exe" -max_total_time="$SECONDS_EACH" -seed="$SEED" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
        -artifact_prefix="$BUILD/fuzz-artifacts/$name-" -print_final_stats=1 \
        "$corpus" "$seeds" > "$BUILD/fuzz-artifacts/$name.log" 2>&1; then
     failed+=("$name")

@@ -20,12 +20,21 @@ const QString& fileName() {
   return name;
 }
 
+// A key the reader does not find gives back whatever default it is asked
+// with; a value that happens to equal one default cannot equal both.
+bool found(const ProfileFile& ini, const QString& section, const QString& key) {
+  return ini.readString(section, key, QStringLiteral("\x01")) != QStringLiteral("\x01") ||
+         ini.readString(section, key, QStringLiteral("\x02")) != QStringLiteral("\x02");
+}
+
 // Every (section, key) the file lists with the value read for it.
 QStringList everything(const ProfileFile& ini) {
   QStringList out;
   for (const QString& section : ini.readSections())
-    for (const QString& key : ini.readSection(section))
-      out << section.toUpper() + QChar(0) + key.toUpper() + QChar(0) + ini.readString(section, key, QStringLiteral("\x01"));
+    for (const QString& key : ini.readSection(section)) {
+      fuzz::require(found(ini, section, key), "a listed key reads back", section + QChar(0) + key);
+      out << section.toUpper() + QChar(0) + key.toUpper() + QChar(0) + ini.readString(section, key);
+    }
   return out;
 }
 
@@ -39,8 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ProfileFile ini(fileName());
   const QStringList before = everything(ini);
-  for (const QString& entry : before)
-    fuzz::require(!entry.endsWith(QChar(1)), "a listed key reads back", entry);
 
   const QString section = QStringLiteral("Fuzz Seccion"), key = QStringLiteral("Clave"), value = QStringLiteral("valor = 1");
   fuzz::require(ini.writeString(section, key, value), "the file can be written");
