@@ -35,6 +35,7 @@ TVelmorDate::TVelmorDate(QWidget* owner) : QDialog(owner) {
   SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
   SpeedButton1->setText(QStringLiteral("X"));
   SpeedButton1->setAutoRaise(true);
+  SpeedButton1->setFocusPolicy(Qt::NoFocus);  // the keyboard belongs to the calendar
   SpeedButton1->setGeometry(194, 4, 17, 17);
 
   MnthClndrVelmor = new QCalendarWidget(this);
@@ -117,6 +118,7 @@ void TVelmorDate::FormShow() {
   MnthClndrVelmor->setSelectedDate(d);
   MnthClndrVelmor->setCurrentPage(d.year(), d.month());
   PintarDiasFueraDelMes();
+  MnthClndrVelmor->setFocus();  // arrow keys move the day at once
 }
 
 void TVelmorDate::PintarDiasFueraDelMes() {

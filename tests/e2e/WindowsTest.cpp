@@ -3,6 +3,8 @@
 // form's own layout and keyboard details a user meets on the real display.
 #include "e2e/FormSteps.h"
 
+#include <QDate>
+
 #include <QLocale>
 
 namespace e2e {
@@ -185,6 +187,19 @@ TEST_F(Windows, CalendarSpeaksSpanish) {
   for (int d = 1; d <= 7; ++d) expected << spanish.dayName(d, QLocale::ShortFormat);
   for (const auto& name : dayNames) EXPECT_TRUE(expected.contains(name.toString())) << name.toString().toStdString();
   app->screenshot("calendar");
+}
+
+// The calendar opens with the keyboard on its days: an arrow moves the day,
+// Enter takes it.
+TEST_F(Windows, CalendarTakesArrowKeysAtOnce) {
+  ASSERT_NO_FATAL_FAILURE(startInsert());
+  app->click(widget("VrFecha1"));
+  ASSERT_FALSE(expectWindow("VelmorDate").isEmpty());
+  app->key("Right");
+  app->key("Return");
+  ASSERT_TRUE(app->waitWindowGone("VelmorDate"));
+  const QString tomorrow = QDate::currentDate().addDays(1).toString(QStringLiteral("dd/MM/yyyy"));
+  EXPECT_TRUE(waitUntil([&] { return textOf("DBEdit6").startsWith(tomorrow); })) << textOf("DBEdit6").toStdString();
 }
 
 TEST_F(Windows, CalendarShowsWholeDayNames) {
