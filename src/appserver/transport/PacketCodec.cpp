@@ -472,6 +472,7 @@ void PacketReader::onFrame(WireReader& in, bool first) {
     const unsigned char version = in.byte();
     if (version != WireVersion && version != StreamedPacketVersion) invalid();
     m_streamed = version == StreamedPacketVersion;
+    m_header = true;
     m_packet.tableName = in.string();
     m_packet.fields = in.fieldDefs();
     if (m_streamed) return;
@@ -499,7 +500,7 @@ void PacketReader::onFrame(WireReader& in, bool first) {
 
 remote::DataPacket PacketReader::take() {
   requireFinished();
-  if ((m_streamed && !m_closed) || m_packet.rows.size() != m_rowCount)
+  if (!m_header || (m_streamed && !m_closed) || m_packet.rows.size() != m_rowCount)
     throw remote::RemoteError(QStringLiteral("Los datos recibidos del servidor están incompletos."));
   return std::move(m_packet);
 }

@@ -145,6 +145,7 @@ class PacketReader : public StreamReader {
  private:
   remote::DataPacket m_packet;
   qint64 m_rowCount = 0;
+  bool m_header = false;    // the header frame has come
   bool m_streamed = false;  // the count and sizes come after the rows
   bool m_closed = false;    // a streamed packet's closing frame has come
 };
