@@ -9,6 +9,18 @@
 
 namespace appserver {
 
+// Receives a data packet while it is read from the database: the table
+// and fields first, then each row, then the fields once more with the
+// sizes measured while reading (text columns the catalog does not know).
+// A sink throws to stop the reading (the peer is gone).
+class PacketSink {
+ public:
+  virtual ~PacketSink() = default;
+  virtual void begin(const QString& tableName, const QVector<remote::FieldDef>& fields) = 0;
+  virtual void row(const remote::Row& row) = 0;
+  virtual void end(const QVector<remote::FieldDef>& fields) = 0;
+};
+
 class IServerCore {
  public:
   virtual ~IServerCore() = default;
@@ -17,6 +29,15 @@ class IServerCore {
   virtual remote::ApplyResult applyUpdates(const QString& token, const QString& provider,
                                            const QString& commandText, const remote::Delta& delta,
                                            int maxErrors) = 0;
+  // As open, handing the rows to out as they are read; nothing reaches out
+  // before the call is known to be allowed.
+  virtual void openTo(const QString& token, const QString& provider, const QString& commandText,
+                      const remote::Params& params, PacketSink& out) {
+    const remote::DataPacket p = open(token, provider, commandText, params);
+    out.begin(p.tableName, p.fields);
+    for (const remote::Row& r : p.rows) out.row(r);
+    out.end(p.fields);
+  }
   virtual QVariant call(QString& token, const QString& method, QVariantList& args) = 0;
 
   // As call, for a call from the network address peer: failed logins are

@@ -96,7 +96,7 @@ class ServerCorePrivate {
                        bool forwardOnly = false) {
     if (!sqliteClient) return db.execClient(c, sql, values, forwardOnly);
     const QString text = st.isWrite() ? sqliteClient->forWrite(c, sql, st.keyword, st.targetTable) : sql;
-    return sqliteClient->exec(db, c, text, values);
+    return sqliteClient->exec(db, c, text, values, forwardOnly);
   }
   // A result read to its end, or the error that cut it short.
   void checkFinished(QSqlDatabase& c, const QSqlQuery& q) {
@@ -126,14 +126,13 @@ class ServerCorePrivate {
   }
 
   // Rows of other companies never leave through a company table's provider.
-  static void keepSessionCompanies(remote::DataPacket& p, const Session& s) {
+  // The packet's company column (-1: none): rows of other companies than
+  // the session's are never sent.
+  static int companyColumn(const QVector<remote::FieldDef>& fields) {
     int col = -1;
-    for (int i = 0; i < p.fields.size(); ++i)
-      if (p.fields[i].name.compare(QLatin1String("COD_EMPR"), Qt::CaseInsensitive) == 0) col = i;
-    if (col < 0) return;
-    p.rows.erase(std::remove_if(p.rows.begin(), p.rows.end(),
-                                [&](const remote::Row& r) { return !s.companies.contains(r.value(col).toInt()); }),
-                 p.rows.end());
+    for (int i = 0; i < fields.size(); ++i)
+      if (fields[i].name.compare(QLatin1String("COD_EMPR"), Qt::CaseInsensitive) == 0) col = i;
+    return col;
   }
 
   // Every company a change touches, before and after, must be the session's.
@@ -205,8 +204,8 @@ class ServerCorePrivate {
     return out;
   }
 
-  remote::DataPacket open(const QString& token, const QString& providerName, const QString& commandText,
-                          const remote::Params& params) {
+  void open(const QString& token, const QString& providerName, const QString& commandText,
+            const remote::Params& params, PacketSink& out) {
     const Session s = sessions.require(token);
     const ProviderDef* pd = findProvider(providerName);
     if (!pd) throw RemoteError(QStringLiteral("Proveedor desconocido: %1").arg(providerName));
@@ -230,17 +229,41 @@ class ServerCorePrivate {
         execClient(c, st, sql, values);
         return true;
       });
-      return {};
+      out.begin({}, {});
+      out.end({});
+      return;
     }
+    // Forward-only: the rows come from the cursor one at a time and go on
+    // to out, none kept here.
     QSqlQuery q = execClient(c, st, sql, values, true);
     const CatalogTable* upd = catalog.table(*pd->table ? QString::fromLatin1(pd->table) : st.targetTable);
     if (!pd->writable) upd = nullptr;
-    remote::DataPacket packet = ValueReader::read(q, catalog, st, upd, db.engine());
-    checkFinished(c, q);
+    ValueReader reader(q, catalog, st, upd, db.engine());
+    int companyCol = -1;
     if (*pd->table && catalog.table(QString::fromLatin1(pd->table))->column(QStringLiteral("COD_EMPR")))
-      keepSessionCompanies(packet, s);
-    policy.protectSecrets(packet, s, st);
-    return packet;
+      companyCol = companyColumn(reader.fields());
+    const SecretGuard secrets = policy.secretGuard(reader.fields(), s, st);
+    out.begin(reader.tableName(), reader.fields());
+    remote::Row row;
+    while (reader.next(row)) {
+      if (companyCol >= 0 && !s.companies.contains(row.value(companyCol).toInt())) continue;
+      secrets.protect(row);
+      out.row(row);
+    }
+    checkFinished(c, q);
+    out.end(reader.fields());
+  }
+
+  remote::DataPacket open(const QString& token, const QString& providerName, const QString& commandText,
+                          const remote::Params& params) {
+    struct Collect : PacketSink {
+      remote::DataPacket p;
+      void begin(const QString& table, const QVector<remote::FieldDef>&) override { p.tableName = table; }
+      void row(const remote::Row& r) override { p.rows.push_back(r); }
+      void end(const QVector<remote::FieldDef>& fields) override { p.fields = fields; }
+    } collect;
+    open(token, providerName, commandText, params, collect);
+    return std::move(collect.p);
   }
 
   remote::ApplyResult apply(const QString& token, const QString& providerName, const QString& commandText,
@@ -364,6 +387,11 @@ QString ServerCore::databaseName() const { return d->db.databaseName(); }
 remote::DataPacket ServerCore::open(const QString& token, const QString& provider,
                                     const QString& commandText, const remote::Params& params) {
   return d->open(token, provider, commandText, params);
+}
+
+void ServerCore::openTo(const QString& token, const QString& provider, const QString& commandText,
+                        const remote::Params& params, PacketSink& out) {
+  d->open(token, provider, commandText, params, out);
 }
 
 remote::ApplyResult ServerCore::applyUpdates(const QString& token, const QString& provider,

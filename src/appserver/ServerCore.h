@@ -60,6 +60,8 @@ class ServerCore : public IServerCore {
   // IServerCore
   remote::DataPacket open(const QString& token, const QString& provider,
                           const QString& commandText, const remote::Params& params) override;
+  void openTo(const QString& token, const QString& provider, const QString& commandText,
+              const remote::Params& params, PacketSink& out) override;
   remote::ApplyResult applyUpdates(const QString& token, const QString& provider,
                                    const QString& commandText, const remote::Delta& delta,
                                    int maxErrors) override;

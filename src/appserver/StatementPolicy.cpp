@@ -71,26 +71,37 @@ void StatementPolicy::check(const Session& s, const SqlStatement& st) const {
 // only when it holds the very text stored for the session's user (each
 // encryption is unique); every other cell holding a hash or a ciphertext,
 // under whatever name, goes back null.
-void StatementPolicy::protectSecrets(remote::DataPacket& p, const Session& s, const SqlStatement& st) const {
-  if (!mentionsUsers(st)) return;
-  int col = -1;
-  for (int i = 0; i < p.fields.size(); ++i)
-    if (p.fields[i].name.toUpper() == QLatin1String("PAS_MBOX")) col = i;
-  QString own;
-  if (col >= 0) {
+SecretGuard StatementPolicy::secretGuard(const QVector<remote::FieldDef>& fields, const Session& s,
+                                         const SqlStatement& st) const {
+  SecretGuard g;
+  if (!mentionsUsers(st)) return g;
+  g.m_active = true;
+  for (int i = 0; i < fields.size(); ++i)
+    if (fields[i].name.toUpper() == QLatin1String("PAS_MBOX")) g.m_mailbox = i;
+  if (g.m_mailbox >= 0) {
     QSqlDatabase c = m_db.connection();
     QSqlQuery q = m_db.exec(c, QStringLiteral("SELECT PAS_MBOX FROM GN_USUAR WHERE COD_USUA = ?"), {s.user});
-    if (q.next() && !q.value(0).isNull()) own = q.value(0).toString().trimmed();
+    if (q.next() && !q.value(0).isNull()) g.m_own = q.value(0).toString().trimmed();
   }
-  for (remote::Row& r : p.rows)
-    for (int i = 0; i < r.size(); ++i) {
-      if (i == col) {
-        const bool mine = !own.isEmpty() && !r[i].isNull() && r[i].toString().trimmed() == own;
-        r[i] = mine ? QVariant(crypto::decryptSecret(own)) : QVariant();
-      } else if (holdsSecret(r[i])) {
-        r[i] = QVariant();
-      }
+  return g;
+}
+
+void SecretGuard::protect(remote::Row& r) const {
+  if (!m_active) return;
+  for (int i = 0; i < r.size(); ++i) {
+    if (i == m_mailbox) {
+      const bool mine = !m_own.isEmpty() && !r[i].isNull() && r[i].toString().trimmed() == m_own;
+      if (mine && !m_ownPlain) m_ownPlain = QVariant(crypto::decryptSecret(m_own));
+      r[i] = mine ? *m_ownPlain : QVariant();
+    } else if (holdsSecret(r[i])) {
+      r[i] = QVariant();
     }
+  }
+}
+
+void StatementPolicy::protectSecrets(remote::DataPacket& p, const Session& s, const SqlStatement& st) const {
+  const SecretGuard g = secretGuard(p.fields, s, st);
+  for (remote::Row& r : p.rows) g.protect(r);
 }
 
 QVariantList StatementPolicy::readRows(QSqlQuery& q, const SqlStatement& st) const {

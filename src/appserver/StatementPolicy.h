@@ -6,8 +6,23 @@
 #include "appserver/SchemaCatalog.h"
 #include "appserver/SessionStore.h"
 #include "appserver/SqlStatement.h"
+#include <optional>
 
 namespace appserver {
+
+// Withholds the secrets of a packet's rows one row at a time; what to keep
+// is decided once, from the packet's fields, before its rows are read.
+class SecretGuard {
+ public:
+  void protect(remote::Row& row) const;
+
+ private:
+  friend class StatementPolicy;
+  bool m_active = false;  // only statements naming the users' table reach secrets
+  int m_mailbox = -1;     // the PAS_MBOX column
+  QString m_own;          // the session user's stored mailbox password
+  mutable std::optional<QVariant> m_ownPlain;  // the same, decrypted when first sent
+};
 
 class StatementPolicy {
  public:
@@ -18,6 +33,9 @@ class StatementPolicy {
   // Withholds the hashes and ciphertexts a packet read by st holds; a
   // mailbox password goes to its owner only, decrypted.
   void protectSecrets(remote::DataPacket& p, const Session& s, const SqlStatement& st) const;
+  // The same, for rows read one at a time with these fields.
+  SecretGuard secretGuard(const QVector<remote::FieldDef>& fields, const Session& s,
+                          const SqlStatement& st) const;
   // The rows of a query run for st, each a QVariantList, secrets withheld.
   QVariantList readRows(QSqlQuery& q, const SqlStatement& st) const;
 

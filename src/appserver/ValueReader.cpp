@@ -64,11 +64,10 @@ static bool inferType(const QSqlField& f, remote::FieldDef& d) {
   }
 }
 
-remote::DataPacket ValueReader::read(QSqlQuery& q, const SchemaCatalog& catalog,
-                                     const SqlStatement& st, const CatalogTable* updateTable,
-                                     Database::Engine engine) {
-  remote::DataPacket p;
-  if (updateTable) p.tableName = updateTable->name;
+ValueReader::ValueReader(QSqlQuery& q, const SchemaCatalog& catalog, const SqlStatement& st,
+                         const CatalogTable* updateTable, Database::Engine engine)
+    : m_q(q), m_engine(engine) {
+  if (updateTable) m_tableName = updateTable->name;
   const QSqlRecord rec = q.record();
   const int n = rec.count();
   QVector<const CatalogTable*> mentioned;
@@ -76,9 +75,11 @@ remote::DataPacket ValueReader::read(QSqlQuery& q, const SchemaCatalog& catalog,
   for (const QString& w : st.words)
     if (const CatalogTable* t = catalog.table(w); t && !mentioned.contains(t)) mentioned << t;
 
-  QVector<bool> hidden(n, false), measure(n, false);
-  QVector<int> maxLen(n, 0);
-  p.fields.resize(n);
+  m_hidden.fill(false, n);
+  m_measure.fill(false, n);
+  m_fields.resize(n);
+  m_types.resize(n);
+  m_seen.resize(n);
   for (int i = 0; i < n; ++i) {
     const QSqlField f = rec.field(i);
     QString name = f.name();
@@ -87,7 +88,7 @@ remote::DataPacket ValueReader::read(QSqlQuery& q, const SchemaCatalog& catalog,
     for (const CatalogTable* t : mentioned)
       if ((col = t->column(upper))) break;
     if (!col) col = catalog.anyColumn(upper);
-    remote::FieldDef& d = p.fields[i];
+    remote::FieldDef& d = m_fields[i];
     if (col) {
       d.name = col->name;
       d.type = col->type;
@@ -97,40 +98,51 @@ remote::DataPacket ValueReader::read(QSqlQuery& q, const SchemaCatalog& catalog,
     } else {
       d.name = engine == Database::PostgreSQL ? upper : name;
       inferType(f, d);
-      if (d.type == FieldType::String) measure[i] = true;
+      if (d.type == FieldType::String) {
+        m_measure[i] = true;
+        d.size = 1;  // the longest value read, at least one character
+      }
     }
     if (!updateTable || !updateTable->column(d.name)) d.readOnly = true;
-    hidden[i] = upper == QLatin1String("PAS_USUA");
+    m_hidden[i] = upper == QLatin1String("PAS_USUA");
+    m_types[i] = d.type;
   }
+}
 
-  QVector<FieldType> types(n);
-  for (int i = 0; i < n; ++i) types[i] = p.fields[i].type;
-  // Many rows share a date: convert each distinct text once per column.
-  QVector<QHash<QString, QVariant>> seen(n);
-  while (q.next()) {
-    remote::Row row(n);
-    for (int i = 0; i < n; ++i) {
-      if (hidden[i]) continue;
-      const QVariant v = q.value(i);
-      if (v.isNull()) continue;
-      if ((types[i] == FieldType::DateTime || types[i] == FieldType::Date) &&
-          v.metaType().id() == QMetaType::QString) {
-        const QString s = v.toString();
-        auto it = seen[i].constFind(s);
-        if (it == seen[i].constEnd()) {
-          if (seen[i].size() > 20000) seen[i].clear();
-          it = seen[i].insert(s, convert(v, types[i], engine));
-        }
-        row[i] = it.value();
-        continue;
+bool ValueReader::next(remote::Row& row) {
+  if (!m_q.next()) return false;
+  const int n = m_fields.size();
+  row = remote::Row(n);
+  for (int i = 0; i < n; ++i) {
+    if (m_hidden[i]) continue;
+    const QVariant v = m_q.value(i);
+    if (v.isNull()) continue;
+    if ((m_types[i] == FieldType::DateTime || m_types[i] == FieldType::Date) &&
+        v.metaType().id() == QMetaType::QString) {
+      const QString s = v.toString();
+      auto it = m_seen[i].constFind(s);
+      if (it == m_seen[i].constEnd()) {
+        if (m_seen[i].size() > 20000) m_seen[i].clear();
+        it = m_seen[i].insert(s, convert(v, m_types[i], m_engine));
       }
-      row[i] = convert(v, types[i], engine);
-      if (measure[i]) maxLen[i] = std::max(maxLen[i], int(row[i].toString().size()));
+      row[i] = it.value();
+      continue;
     }
-    p.rows.push_back(std::move(row));
+    row[i] = convert(v, m_types[i], m_engine);
+    if (m_measure[i]) m_fields[i].size = std::max(m_fields[i].size, int(row[i].toString().size()));
   }
-  for (int i = 0; i < n; ++i)
-    if (measure[i]) p.fields[i].size = std::max(1, maxLen[i]);
+  return true;
+}
+
+remote::DataPacket ValueReader::read(QSqlQuery& q, const SchemaCatalog& catalog,
+                                     const SqlStatement& st, const CatalogTable* updateTable,
+                                     Database::Engine engine) {
+  ValueReader reader(q, catalog, st, updateTable, engine);
+  remote::DataPacket p;
+  p.tableName = reader.tableName();
+  remote::Row row;
+  while (reader.next(row)) p.rows.push_back(std::move(row));
+  p.fields = reader.fields();
   return p;
 }
 

@@ -5,6 +5,7 @@
 #include "appserver/Database.h"
 #include "appserver/SchemaCatalog.h"
 #include "appserver/SqlStatement.h"
+#include <QHash>
 
 namespace appserver {
 
@@ -12,12 +13,32 @@ class ValueReader {
  public:
   static QVariant convert(const QVariant& v, remote::FieldType type, Database::Engine engine);
 
-  // Reads every row of q (forward-only, already executed). updateTable may be
-  // null (read-only packet). Values of hidden columns (password hashes) are
+  // Reads the rows of q (forward-only, already executed) one at a time, so
+  // a big result never sits whole in memory. updateTable may be null
+  // (read-only packet). Values of hidden columns (password hashes) are
   // never sent.
+  ValueReader(QSqlQuery& q, const SchemaCatalog& catalog, const SqlStatement& st,
+              const CatalogTable* updateTable, Database::Engine engine);
+  const QString& tableName() const { return m_tableName; }
+  // The field definitions; the sizes of computed text columns are the
+  // longest value read so far, final once next() has returned false.
+  const QVector<remote::FieldDef>& fields() const { return m_fields; }
+  bool next(remote::Row& row);
+
+  // Every row of q in one packet.
   static remote::DataPacket read(QSqlQuery& q, const SchemaCatalog& catalog,
                                  const SqlStatement& st, const CatalogTable* updateTable,
                                  Database::Engine engine);
+
+ private:
+  QSqlQuery& m_q;
+  Database::Engine m_engine;
+  QString m_tableName;
+  QVector<remote::FieldDef> m_fields;
+  QVector<remote::FieldType> m_types;
+  QVector<bool> m_hidden, m_measure;
+  // Many rows share a date: each distinct text is converted once per column.
+  QVector<QHash<QString, QVariant>> m_seen;
 };
 
 } // namespace appserver

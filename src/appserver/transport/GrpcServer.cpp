@@ -72,6 +72,14 @@ grpc::Status guarded(Fn fn) {
   }
 }
 
+// The client no longer waits for the answer: it cancelled, or its deadline passed.
+bool abandoned(grpc::ServerContext* ctx) {
+  const auto deadline = ctx->deadline();
+  return ctx->IsCancelled() ||
+         (deadline != std::chrono::system_clock::time_point::max() &&
+          std::chrono::system_clock::now() > deadline);
+}
+
 QByteArray readPem(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly))
@@ -116,15 +124,22 @@ class GrpcServer::Service final : public velmor::wire::AppServer::Service {
       watch.requestRead();
       if (!session) throw remote::RemoteError(kNoSession);
       const remote::Params params = PacketCodec::decodeParams(req->params());
-      const remote::DataPacket packet =
-          m_core->open(token, fromStd(req->provider()), fromStd(req->command_text()), params);
-      if (ctx->IsCancelled()) throw StreamBroken();
+      // Rows go from the database cursor to the wire a chunk at a time;
+      // when the client cancels or its deadline passes the reading stops.
       velmor::wire::Chunk chunk;
       ChunkWriter out([&](std::string& data) {
+        if (abandoned(ctx)) return false;
         chunk.mutable_data()->swap(data);
         return writer->Write(chunk);
       });
-      PacketCodec::writePacket(packet, out);
+      struct ToWire : PacketSink {
+        PacketStreamWriter w;
+        explicit ToWire(ChunkWriter& o) : w(o) {}
+        void begin(const QString& t, const QVector<remote::FieldDef>& f) override { w.begin(t, f); }
+        void row(const remote::Row& r) override { w.row(r); }
+        void end(const QVector<remote::FieldDef>& f) override { w.end(f); }
+      } sink(out);
+      m_core->openTo(token, fromStd(req->provider()), fromStd(req->command_text()), params, sink);
     });
   }
 
@@ -227,12 +242,7 @@ class GrpcServer::Service final : public velmor::wire::AppServer::Service {
         ~Release() { if (streams) streams->give(token); }
       } release{session ? &m_streams : nullptr, token};
       CallWatch::Call call;
-      call.abandoned = [ctx] {
-        const auto deadline = ctx->deadline();
-        return ctx->IsCancelled() ||
-               (deadline != std::chrono::system_clock::time_point::max() &&
-                std::chrono::system_clock::now() > deadline);
-      };
+      call.abandoned = [ctx] { return abandoned(ctx); };
       call.stopStatement = m_core->statementCanceller();
       call.end = [ctx] { ctx->TryCancel(); };
       call.readBy = CallWatch::Clock::now() + (session ? m_limits.sessionReadTime : m_limits.anonymousReadTime);

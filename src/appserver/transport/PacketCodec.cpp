@@ -36,6 +36,11 @@ constexpr unsigned char KindResult = 'R';
 constexpr unsigned char KindCall = 'C';
 constexpr unsigned char KindReply = 'A';
 constexpr unsigned char WireVersion = 1;
+// A data packet written while it is read: no row count in its header, a
+// closing frame (marker, row count, each field's size) after its rows.
+constexpr unsigned char StreamedPacketVersion = 2;
+// First byte of the closing frame; no value tag comes near it.
+constexpr unsigned char ClosingFrame = 0xFF;
 
 size_t varintSize(quint64 v) {
   size_t n = 1;
@@ -429,15 +434,61 @@ void PacketCodec::writePacket(const remote::DataPacket& packet, ChunkWriter& out
   out.finish();
 }
 
+// Streamed packet (version 2): header frame (kind, version, table name,
+// field defs), one frame per row, then the closing frame (ClosingFrame, row
+// count, the size of each field).
+
+void PacketStreamWriter::begin(const QString& tableName, const QVector<remote::FieldDef>& fields) {
+  WireWriter& h = m_out.beginFrame();
+  h.putByte(KindPacket);
+  h.putByte(StreamedPacketVersion);
+  h.putString(tableName);
+  h.putFieldDefs(fields);
+  m_out.endFrame();
+}
+
+void PacketStreamWriter::row(const remote::Row& row) {
+  WireWriter& w = m_out.beginFrame();
+  for (const auto& v : row) w.putValue(v);
+  m_out.endFrame();
+  ++m_rows;
+}
+
+void PacketStreamWriter::end(const QVector<remote::FieldDef>& fields) {
+  WireWriter& w = m_out.beginFrame();
+  w.putByte(ClosingFrame);
+  w.putVarint(m_rows);
+  for (const auto& f : fields) w.putVarint(quint64(std::max(0, f.size)));
+  m_out.endFrame();
+  m_out.finish();
+}
+
 void PacketReader::onFrame(WireReader& in, bool first) {
+  const auto invalid = [] {
+    throw remote::RemoteError(QStringLiteral("Los datos recibidos del servidor no son válidos."));
+  };
   if (first) {
-    checkHeader(in, KindPacket);
+    if (in.byte() != KindPacket) invalid();
+    const unsigned char version = in.byte();
+    if (version != WireVersion && version != StreamedPacketVersion) invalid();
+    m_streamed = version == StreamedPacketVersion;
+    m_header = true;
     m_packet.tableName = in.string();
     m_packet.fields = in.fieldDefs();
+    if (m_streamed) return;
     const quint64 rows = in.varint();
     // Reserve only what is plausible; a lying header must not allocate.
     m_packet.rows.reserve(qsizetype(qMin<quint64>(rows, 1u << 22)));
-    m_rowCount = int(qMin<quint64>(rows, INT_MAX));
+    m_rowCount = qint64(qMin<quint64>(rows, INT_MAX));
+    return;
+  }
+  if (m_closed) invalid();
+  if (m_streamed && in.startsWith(ClosingFrame)) {
+    in.byte();
+    m_rowCount = qint64(qMin<quint64>(in.varint(), INT_MAX));
+    for (auto& f : m_packet.fields) f.size = int(qMin<quint64>(in.varint(), INT_MAX));
+    if (!in.atEnd()) invalid();
+    m_closed = true;
     return;
   }
   const qsizetype n = m_packet.fields.size();
@@ -449,7 +500,7 @@ void PacketReader::onFrame(WireReader& in, bool first) {
 
 remote::DataPacket PacketReader::take() {
   requireFinished();
-  if (m_packet.rows.size() != m_rowCount)
+  if (!m_header || (m_streamed && !m_closed) || m_packet.rows.size() != m_rowCount)
     throw remote::RemoteError(QStringLiteral("Los datos recibidos del servidor están incompletos."));
   return std::move(m_packet);
 }

@@ -59,6 +59,7 @@ class WireReader {
   explicit WireReader(std::string_view data, DateTimeCache* cache = nullptr)
       : m_p(data.data()), m_end(data.data() + data.size()), m_cache(cache) {}
   unsigned char byte();
+  bool startsWith(unsigned char b) const { return m_p != m_end && static_cast<unsigned char>(*m_p) == b; }
   quint64 varint();
   qint64 getSigned() { quint64 v = varint(); return qint64(v >> 1) ^ -qint64(v & 1); }
   double getDouble();
@@ -143,7 +144,25 @@ class PacketReader : public StreamReader {
   void onFrame(WireReader& in, bool first) override;
  private:
   remote::DataPacket m_packet;
-  int m_rowCount = 0;
+  qint64 m_rowCount = 0;
+  bool m_header = false;    // the header frame has come
+  bool m_streamed = false;  // the count and sizes come after the rows
+  bool m_closed = false;    // a streamed packet's closing frame has come
+};
+
+// Writes a data packet while its rows are read: the header names the
+// table and fields, each row is a frame, and a closing frame gives the
+// row count and the fields' final sizes. Memory stays at one chunk.
+class PacketStreamWriter {
+ public:
+  explicit PacketStreamWriter(ChunkWriter& out) : m_out(out) {}
+  void begin(const QString& tableName, const QVector<remote::FieldDef>& fields);
+  void row(const remote::Row& row);
+  void end(const QVector<remote::FieldDef>& fields);
+
+ private:
+  ChunkWriter& m_out;
+  quint64 m_rows = 0;
 };
 
 class DeltaReader : public StreamReader {

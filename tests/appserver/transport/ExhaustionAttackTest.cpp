@@ -36,6 +36,16 @@ class WatchedCore : public IServerCore {
       throw;
     }
   }
+  void openTo(const QString& token, const QString& provider, const QString& commandText,
+              const remote::Params& params, PacketSink& out) override {
+    try {
+      m_core->openTo(token, provider, commandText, params, out);
+      openEnded = 1;
+    } catch (...) {
+      openEnded = 2;
+      throw;
+    }
+  }
   remote::ApplyResult applyUpdates(const QString& token, const QString& provider, const QString& commandText,
                                    const remote::Delta& delta, int maxErrors) override {
     return m_core->applyUpdates(token, provider, commandText, delta, maxErrors);
@@ -146,6 +156,29 @@ TEST_P(ExhaustionAttack, AStatementStopsWhenItsClientsDeadlinePasses) {
   while (reader->Read(&chunk)) {}
   EXPECT_EQ(reader->Finish().error_code(), grpc::StatusCode::DEADLINE_EXCEEDED);
   // The server's statement is interrupted, not left to run on.
+  EXPECT_TRUE(eventually([&] { return core->openEnded.load() == 2; }));
+}
+
+TEST_P(ExhaustionAttack, AnOpenStreamsItsRowsAndStopsReadingWhenTheClientCancels) {
+  serve();
+  const QString token = login(QStringLiteral("CONSULTA"), demoPassword());
+  ASSERT_FALSE(token.isEmpty());
+  auto ctx = contextFor(token);
+  velmor::wire::OpenRequest req;
+  req.set_provider("DtsPTemporal");
+  // 27 million rows: the first chunk comes long before the last row is read.
+  req.set_command_text("SELECT A.COD_EMPR, A.ACT_HORA, A.ACT_USUA FROM NM_DALVO A, NM_DALVO B, NM_DALVO C");
+  req.set_params(PacketCodec::encodeParams({}));
+  auto reader = stub->Open(ctx.get(), req);
+  velmor::wire::Chunk chunk;
+  if (!reader->Read(&chunk)) FAIL() << reader->Finish().error_message();
+  EXPECT_EQ(core->openEnded.load(), 0);
+  PacketReader packet;
+  packet.feed(chunk.data());
+  ctx->TryCancel();
+  while (reader->Read(&chunk)) {}
+  EXPECT_EQ(reader->Finish().error_code(), grpc::StatusCode::CANCELLED);
+  // The server stops reading the cursor, rather than reading it to its end.
   EXPECT_TRUE(eventually([&] { return core->openEnded.load() == 2; }));
 }
 

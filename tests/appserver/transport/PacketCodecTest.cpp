@@ -203,3 +203,70 @@ TEST(PacketCodec, DeltaResultAndParamsRoundTrip) {
   EXPECT_EQ(pb[0].value, QVariant(3));
   EXPECT_FALSE(pb[1].value.isValid());
 }
+
+namespace {
+// A packet written while it is read: sizes known only after the rows.
+std::string streamed(const remote::DataPacket& p, const QVector<remote::FieldDef>& finalFields, int closeAt = -1) {
+  std::string all;
+  ChunkWriter out([&](std::string& c) { all += c; return true; }, 4096);
+  PacketStreamWriter w(out);
+  w.begin(p.tableName, p.fields);
+  for (int i = 0; i < p.rows.size(); ++i) {
+    if (i == closeAt) return all;  // cut off: no closing frame, no end marker
+    w.row(p.rows[i]);
+  }
+  w.end(finalFields);
+  return all;
+}
+} // namespace
+
+TEST(PacketCodec, StreamedPacketCarriesItsCountAndSizesAfterTheRows) {
+  remote::DataPacket p = samplePacket(3000);
+  QVector<remote::FieldDef> measured = p.fields;
+  measured[1].size = 77;
+  const std::string all = streamed(p, measured);
+  PacketReader reader;
+  for (size_t at = 0; at < all.size(); at += 7) reader.feed(std::string_view(all).substr(at, 7));
+  remote::DataPacket got = reader.take();
+  EXPECT_EQ(got.fields[1].size, 77);
+  got.fields[1].size = p.fields[1].size;
+  expectSamePacket(p, got);
+  expectSamePacket(samplePacket(0), PacketCodec::packetFromChunks({streamed(samplePacket(0), samplePacket(0).fields)}));
+}
+
+TEST(PacketCodec, DamagedStreamedPacketsRaiseRemoteError) {
+  const remote::DataPacket p = samplePacket(20), big = samplePacket(3000);
+  // Rows, a closing frame claiming count rows, then more rows.
+  const auto handMade = [&](int before, quint64 count, int after) {
+    std::string all;
+    ChunkWriter out([&](std::string& c) { all += c; return true; });
+    PacketStreamWriter(out).begin(p.tableName, p.fields);
+    const auto row = [&] {
+      WireWriter& w = out.beginFrame();
+      for (const auto& v : p.rows[0]) w.putValue(v);
+      out.endFrame();
+    };
+    for (int i = 0; i < before; ++i) row();
+    WireWriter& close = out.beginFrame();
+    close.putByte(0xFF);
+    close.putVarint(count);
+    for (int i = 0; i < p.fields.size(); ++i) close.putVarint(1);
+    out.endFrame();
+    for (int i = 0; i < after; ++i) row();
+    out.finish();
+    return all;
+  };
+  EXPECT_EQ(PacketCodec::packetFromChunks({handMade(2, 2, 0)}).rows.size(), 2);
+  struct Case { const char* what; std::string data; };
+  const Case cases[] = {
+      {"cut before the closing frame", streamed(big, big.fields, 2000)},
+      {"end marker without the closing frame", streamed(big, big.fields, 2000) + std::string(4, '\0')},
+      {"an end marker and nothing else", std::string(4, '\0')},
+      {"a row after the closing frame", handMade(0, 0, 1)},
+      {"a count the rows do not match", handMade(2, 3, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_THROW(PacketCodec::packetFromChunks({c.data}), remote::RemoteError);
+  }
+}
