@@ -2,8 +2,10 @@
 // opening the list (the dialog's empty opening, the full opening and the
 // show) against the time of each keystroke of the incremental search. The
 // searched names sit at the end of the list, so every keystroke near the
-// end scans the whole list. Prints medians, the slowest keystroke and its
-// ratio to the open; a keystroke may take at most 100 ms.
+// end scans the whole list. Prints medians (5 runs unless told), the time of
+// choosing the searched column (the list is ordered by it then), the slowest
+// keystroke and its ratio to the open; a keystroke may take at most 5 ms.
+// Usage: bench_vpfield_search [rows] [runs]
 #include "common/FixedRemoteServer.h"
 #include "common/ServerFixture.h"
 #include "controls/DLLUFORM.h"
@@ -75,7 +77,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
-  const int reps = argc > 2 ? std::atoi(argv[2]) : 3;
+  const int reps = argc > 2 ? std::atoi(argv[2]) : 5;
 
   auto fixture = test::ServerFixture::sqlite(0);
   if (!fill(fixture.url().mid(7), rows)) return 2;
@@ -102,7 +104,7 @@ int main(int argc, char** argv) {
 
   // The last name of the list, typed in lower case.
   const QString buscado = QStringLiteral("nombre %1").arg(rows - 1, 6, 10, QLatin1Char('0'));
-  std::vector<double> opens, keys;
+  std::vector<double> opens, keys, choices;
   int listed = 0;
   bool found = true;
   for (int r = 0; r < reps; ++r) {
@@ -111,7 +113,10 @@ int main(int argc, char** argv) {
     ui.queueModal([&](QDialog&) {
       open = total.nsecsElapsed() / 1e6;
       listed = dialog.CdsTmp->RecordCount();
+      QElapsedTimer choice;
+      choice.start();
       dialog.CmbCampos->setItemIndex(3);
+      choices.push_back(choice.nsecsElapsed() / 1e6);
       for (QChar c : buscado) {
         QElapsedTimer t;
         t.start();
@@ -128,9 +133,9 @@ int main(int argc, char** argv) {
     opens.push_back(open);
   }
   const double o = median(opens), k = median(keys), worst = *std::max_element(keys.begin(), keys.end());
-  const bool ok = found && worst <= 100.0;
-  std::printf("value-list search over %d rows: open %.1f ms, keystroke median %.2f ms, slowest %.2f ms, "
-              "slowest/open %.3f (limit 100 ms) %s\n",
-              listed, o, k, worst, worst / o, ok ? "OK" : (found ? "OVER" : "NOT FOUND"));
+  const bool ok = found && worst <= 5.0;
+  std::printf("value-list search over %d rows: open %.1f ms, column choice %.1f ms, keystroke median %.2f ms, "
+              "slowest %.2f ms, slowest/open %.4f (limit 5 ms) %s\n",
+              listed, o, median(choices), k, worst, worst / o, ok ? "OK" : (found ? "OVER" : "NOT FOUND"));
   return ok ? 0 : 1;
 }

@@ -98,6 +98,8 @@ TCaptura::TCaptura(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::
   });
   connect(BitBtn2, &QPushButton::clicked, this, [this] { done(platform::mrCancel); });
   connect(CmbCampos, qOverload<int>(&QComboBox::activated), this, [this](int) { CmbCamposClick(); });
+  connect(CmbCampos, qOverload<int>(&QComboBox::currentIndexChanged), this,
+          [this](int) { DBGuard([this] { prepararBusqueda(); }); });
   connect(edtBusqueda, &QLineEdit::textChanged, this, [this] { DBGuard([this] { edtBusquedaChange(); }); });
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { DBGuard([this] { SpeedButton1Click(); }); });
   edtBusqueda->installEventFilter(this);
@@ -142,6 +144,7 @@ int TCaptura::MostrarCaptura(TCustomRemoteServer* servidor, TDataSet* destino, c
     TCaptura* self;
     ~CloseList() {
       self->CdsTmp->Close();
+      self->m_busqueda.clear();
       gTitulos = nullptr;
     }
   } closeList{this};
@@ -181,6 +184,11 @@ void TCaptura::showEvent(QShowEvent* e) {
 }
 
 void TCaptura::FormShow() {
+  m_mostrando = true;
+  struct Shown {
+    TCaptura* self;
+    ~Shown() { self->m_mostrando = false; }
+  } shown{this};
   VSDBQbe1->widget()->setAutoRaise(false);
   const QDateTime now = QDateTime::currentDateTime();
   LblVersion->setText(QStringLiteral("Versión ") + FormatDateTime(QStringLiteral("YY"), now) +
@@ -203,6 +211,8 @@ void TCaptura::FormShow() {
   CmbCampos->setItemIndex(textos.isEmpty() ? -1 : 0);
   edtBusqueda->clear();
   edtValor->clear();
+  m_mostrando = false;
+  prepararBusqueda();
 }
 
 void TCaptura::CdsTmpAfterOpen() {
@@ -218,6 +228,8 @@ void TCaptura::CdsTmpAfterOpen() {
   CdsTmp->DataEvent(deLayoutChange);
   DBGrid1->resize(DBGrid1->width() - 1, DBGrid1->height());
   DBGrid1->FitColumns();
+  // Rows brought by a query of the open dialog are ordered for the search.
+  if (!m_mostrando) prepararBusqueda();
 }
 
 // ---- searching -----------------------------------------------------------------------
@@ -225,6 +237,13 @@ void TCaptura::CdsTmpAfterOpen() {
 void TCaptura::CmbCamposClick() {
   edtBusqueda->clear();
   edtValor->clear();
+}
+
+void TCaptura::prepararBusqueda() {
+  if (m_mostrando || !CdsTmp->Active()) return;
+  TField* campo = CdsTmp->FindField(CmbCampos->CodigoSeleccionado());
+  if (PrefixIndex::servesField(campo)) m_busqueda.build(*CdsTmp, campo);
+  else m_busqueda.clear();
 }
 
 void TCaptura::edtBusquedaKeyPress() { gUltimaBusqueda = edtBusqueda->text(); }
@@ -250,6 +269,13 @@ void TCaptura::edtBusquedaChange() {
     edtBusqueda->setText(gUltimaBusqueda);
     edtValor->clear();
     Abort();
+  }
+  if (PrefixIndex::servesField(campo) && !valor.isNull()) {
+    // The first row starting with the text, as the locate below finds it, by the index.
+    CdsTmp->CheckBrowseMode();
+    const int row = m_busqueda.firstRow(*CdsTmp, campo, valor.toString());
+    if (row >= 0) CdsTmp->setRecNo(row + 1);
+    return;
   }
   CdsTmp->Locate(campo->FieldName(), valor, loPartialKey | loCaseInsensitive);
 }

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <memory>
 
+#include "platform/db/PrefixIndex.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -83,6 +85,10 @@ class TCaptura : public QDialog {
  private:
   std::unique_ptr<Ui::Captura> ui_;
   std::unique_ptr<QueryButton> m_queryButton;
+  // Orders the list by the chosen column, so each key of the search finds its row at once.
+  void prepararBusqueda();
+  PrefixIndex m_busqueda;
+  bool m_mostrando = false;  // FormShow runs (it chooses the column after opening)
 };
 
 // The module's dialog (nullptr when none exists).

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 using remote::FieldType;
@@ -325,6 +326,53 @@ TEST(Grid, CurrentRowAndDataSetMoveTogether) {
   e.ds.setRecNo(2);
   EXPECT_EQ(grid.currentIndex().row(), 1);
   EXPECT_EQ(grid.SelectedField()->FieldName(), "NOM_EMPL");
+}
+
+// A cursor move repaints the rows it leaves and reaches; a change of the
+// records repaints them all.
+TEST(Grid, MovesRepaintOnlyTheRowsLeftAndReached) {
+  Employees e;
+  TVelmorDBgrid grid;
+  grid.setDataSource(&e.src);
+  grid.resize(400, 220);
+  grid.show();
+  pump();
+  QList<std::pair<int, int>> painted;
+  QObject::connect(grid.Model(), &QAbstractItemModel::dataChanged, &grid,
+                   [&](const QModelIndex& a, const QModelIndex& b) { painted.append({a.row(), b.row()}); });
+  using Rows = QList<std::pair<int, int>>;
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    Rows want;
+  } cases[] = {
+      {"jump", [&] { e.ds.setRecNo(4); }, Rows{{0, 0}, {3, 3}}},
+      {"locate", [&] { e.ds.Locate("NOM_EMPL", "o'b", loPartialKey | loCaseInsensitive); }, Rows{{3, 3}, {1, 1}}},
+      {"last", [&] { e.ds.Last(); }, Rows{{1, 1}, {4, 4}}},
+      {"same row", [&] { e.ds.Last(); }, Rows{{4, 4}}},
+      {"next", [&] { e.ds.First(); painted.clear(); e.ds.Next(); }, Rows{{0, 0}}},
+      {"refresh", [&] { e.ds.Refresh(); }, Rows{{0, 4}}},
+      {"resync", [&] { e.ds.Resync(); }, Rows{{0, 4}}},
+      {"post, then jump", [&] {
+         e.ds.Edit();
+         e.ds.FieldByName("NOM_EMPL")->setAsString("BEA");
+         e.ds.Post();
+         painted.clear();
+         e.ds.First();
+       }, Rows{{1, 1}, {0, 0}}},
+      {"handler changes during a jump", [&] {
+         e.ds.AfterScroll = [&](TDataSet*) { e.ds.Resync(); };
+         e.ds.Last();
+         e.ds.AfterScroll = nullptr;
+       }, Rows{{0, 0}, {4, 4}, {0, 4}}},
+  };
+  for (const auto& c : cases) {
+    painted.clear();
+    c.act();
+    EXPECT_EQ(painted, c.want) << c.what;
+  }
+  EXPECT_EQ(grid.currentIndex().row(), 4);
+  EXPECT_EQ(grid.Model()->index(1, 1).data().toString(), "BEA");
 }
 
 TEST(Grid, EditingGoesThroughTheDataSetAndDownOnLastRowAppends) {

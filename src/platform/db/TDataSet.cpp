@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 using remote::FieldType;
@@ -25,7 +26,7 @@ const TIndexDef* TIndexDefs::Find(const QString& name) const {
 
 // ---- life ----------------------------------------------------------------------
 
-TDataSet::TDataSet(QObject* owner) : QObject(owner) {}
+TDataSet::TDataSet(QObject* owner) : QObject(owner) { contentChanged(); }
 
 TDataSet::~TDataSet() {
   for (TDataSource* s : m_dataSources) {
@@ -195,6 +196,7 @@ void TDataSet::InternalClose() {}
 
 void TDataSet::setRecords(QVector<remote::FieldDef> defs, QVector<Row> rows) {
   m_fieldDefs = std::move(defs);
+  contentChanged();
   m_records.clear();
   m_records.reserve(rows.size());
   for (Row& r : rows) {
@@ -239,6 +241,7 @@ void TDataSet::Close() {
   m_bufferCalc.clear();
   m_bufferCalcValid = false;
   InternalClose();
+  contentChanged();
   m_records.clear();
   m_view.clear();
   m_useView = false;
@@ -311,6 +314,7 @@ int TDataSet::insertStoreRecord(int storePos, Row values, qint64 id) {
   rec.values = std::move(values);
   rec.id = id > 0 ? id : newRecordId();
   if (id > m_lastId) m_lastId = id;
+  contentChanged();
   m_records.insert(storePos, std::move(rec));
   if (m_useView) {
     for (int& v : m_view)
@@ -323,6 +327,7 @@ int TDataSet::insertStoreRecord(int storePos, Row values, qint64 id) {
 
 void TDataSet::removeStoreRecord(int storeIdx) {
   if (storeIdx < 0 || storeIdx >= m_records.size()) return;
+  contentChanged();
   m_records.remove(storeIdx);
   if (m_useView) {
     m_view.removeAll(storeIdx);
@@ -504,6 +509,7 @@ void TDataSet::invalidateCalc(int storeIdx) {
 
 void TDataSet::invalidateAllCalc() {
   if (m_calcCount == 0) return;
+  contentChanged();
   for (Record& r : m_records) {
     r.calcValid = false;
     r.calc.clear();
@@ -527,6 +533,18 @@ QString TDataSet::displayTextAt(int row, const TField* field) {
 
 void TDataSet::notifyScroll(int distance) { DataEvent(deDataSetScroll, distance); }
 
+void TDataSet::contentChanged() {
+  static std::atomic<quint64> last{0};
+  m_contentVersion = ++last;
+}
+
+// A jump tells the controls as a dataset change (they reread the current
+// record) but leaves the content version: the records are the same.
+void TDataSet::notifyJump() {
+  m_jumping = true;
+  DataEvent(deDataSetChange);
+}
+
 void TDataSet::First() {
   checkActive();
   CheckBrowseMode();
@@ -534,7 +552,7 @@ void TDataSet::First() {
   m_cur = 0;
   m_bof = true;
   m_eof = RecordCount() == 0;
-  DataEvent(deDataSetChange);
+  notifyJump();
   if (AfterScroll) AfterScroll(this);
 }
 
@@ -546,7 +564,7 @@ void TDataSet::Last() {
   m_cur = count == 0 ? 0 : count - 1;
   m_eof = true;
   m_bof = count == 0;
-  DataEvent(deDataSetChange);
+  notifyJump();
   if (AfterScroll) AfterScroll(this);
 }
 
@@ -588,7 +606,7 @@ void TDataSet::doScrollTo(int row) {
   if (BeforeScroll) BeforeScroll(this);
   m_cur = row;
   m_bof = m_eof = false;
-  DataEvent(deDataSetChange);
+  notifyJump();
   if (AfterScroll) AfterScroll(this);
 }
 
@@ -798,6 +816,7 @@ void TDataSet::InternalPost() {
   if (m_state == dsEdit) {
     const int s = currentStoreIndex();
     m_records[s].values = m_buffer;
+    contentChanged();
     invalidateCalc(s);
   } else if (m_state == dsInsert) {
     const int s = insertStoreRecord(m_insertStorePos, m_buffer);
@@ -939,8 +958,19 @@ void TDataSet::EnableControls() {
 }
 
 void TDataSet::DataEvent(TDataEvent event, qintptr info) {
-  if (event == deFieldChange || event == deRecordChange) {
-    // nothing to do on the dataset itself: calculated values were invalidated
+  // Only the jump's own event is a move; what its handlers send is not.
+  const bool jump = m_jumping;
+  m_jumping = false;
+  switch (event) {
+    case deDataSetScroll:
+    case deUpdateRecord:
+    case deCheckBrowseMode:
+    case deFocusControl:
+    case deDisableControls: break;
+    case deDataSetChange:
+      if (!jump) contentChanged();
+      break;
+    default: contentChanged();  // a record, a field, the layout or the state changed
   }
   if (m_disableCount > 0) {
     m_changedWhileDisabled = true;
@@ -1009,6 +1039,7 @@ bool TDataSet::recordMatchesFilter(int storeIdx) {
 }
 
 void TDataSet::applyFilter() {
+  contentChanged();
   m_view.clear();
   m_useView = false;
   m_filterExpr.reset();  // field references change when the fields are rebuilt

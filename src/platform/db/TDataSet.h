@@ -224,6 +224,10 @@ class TDataSet : public QObject {
   QString displayTextAt(int row, const TField* field);
   // Visible row of the current record (0-based; -1 when none).
   int currentRow() const { return RecordCount() == 0 ? -1 : m_cur; }
+  // Changes whenever the visible records, their values or the fields may
+  // have changed; a cursor move leaves it. No two datasets share a version. Lets controls and indexes built
+  // over the rows tell a move from a change.
+  quint64 contentVersion() const { return m_contentVersion; }
   // How many times OnCalcFields ran (for tests).
   int calcFieldsRuns() const { return m_calcRuns; }
 
@@ -294,6 +298,8 @@ class TDataSet : public QObject {
   void invalidateAllCalc();
   bool hasCalcFields() const { return m_calcCount > 0; }
   void notifyScroll(int distance);
+  void notifyJump();
+  void contentChanged();
   // After the records were replaced or removed in bulk: cursor to the first
   // record (or kept at row when keepRow), filter re-applied, controls told.
   void resetCursor(bool keepRow = false);
@@ -348,6 +354,8 @@ class TDataSet : public QObject {
   int m_disableCount = 0;
   bool m_changedWhileDisabled = false;
   qint64 m_lastId = 0;
+  quint64 m_contentVersion = 0;
+  bool m_jumping = false;
   qintptr m_tag = 0;
   QString m_filter;
   bool m_filtered = false;

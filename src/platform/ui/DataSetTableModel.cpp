@@ -76,8 +76,16 @@ void DataSetTableModel::rebuild() {
       ++rows;
     }
   }
-  if (fields == m_fields && rows == m_rows && insertRow == m_insertRow) {
-    // Same shape (a move, or values changed): repaint, keep the view's state.
+  TDataSet* ds = dataSet();
+  const quint64 version = ds ? ds->contentVersion() : 0;
+  if (fields == m_fields && rows == m_rows && insertRow == m_insertRow &&
+      version == m_version) {
+    // Only the cursor moved: the rows it left and reached are repainted.
+    const int old = m_lastRow;
+    repaintRow(old);
+    if (currentRow() != old) repaintRow(currentRow());
+  } else if (fields == m_fields && rows == m_rows && insertRow == m_insertRow) {
+    // Same shape, values changed: repaint, keep the view's state.
     if (m_rows > 0 && !m_fields.isEmpty())
       emit dataChanged(index(0, 0), index(m_rows - 1, int(m_fields.size()) - 1));
     emit headerDataChanged(Qt::Vertical, 0, qMax(0, m_rows - 1));
@@ -88,8 +96,15 @@ void DataSetTableModel::rebuild() {
     m_insertRow = insertRow;
     endResetModel();
   }
+  m_version = version;
   m_lastRow = currentRow();
   emit currentRowChanged(m_lastRow);
+}
+
+void DataSetTableModel::repaintRow(int row) {
+  if (row < 0 || row >= m_rows || m_fields.isEmpty()) return;
+  emit dataChanged(index(row, 0), index(row, int(m_fields.size()) - 1));
+  emit headerDataChanged(Qt::Vertical, row, row);
 }
 
 void DataSetTableModel::scrolled() {

@@ -68,6 +68,7 @@ class DataSetTableModel : public QAbstractTableModel {
   void recordChanged();
   void editingChanged();
   void scrolled();
+  void repaintRow(int row);
   int datasetRow(int row) const;
   QString textAt(int row, TField* f, bool display) const;
 
@@ -78,5 +79,8 @@ class DataSetTableModel : public QAbstractTableModel {
   int m_rows = 0;
   int m_insertRow = -1;
   int m_lastRow = -1;
+  // The dataset's content version at the last repaint: a change that leaves
+  // it is a cursor move.
+  quint64 m_version = 0;
   bool m_readOnly = false;
 };

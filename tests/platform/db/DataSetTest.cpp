@@ -1,4 +1,5 @@
 #include "platform/db/FormatSettings.h"
+#include "platform/db/PrefixIndex.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/db/TDataSource.h"
 
@@ -219,6 +220,54 @@ TEST_F(DataSetTest, LocateLookupAndBookmarks) {
   ds.Delete();
   EXPECT_FALSE(ds.BookmarkValid(b));
   EXPECT_THROW(ds.GotoBookmark(b), EDatabaseError);
+}
+
+// The prefix index finds the row a scanning locate on the beginning, ignoring
+// case, finds, and follows the records as they change.
+TEST_F(DataSetTest, PrefixIndexFindsWhatTheLocateFinds) {
+  remote::DataPacket p = people(0);
+  const char* names[] = {"ana", "Bernardo", "ANABEL", "", "beatriz", "Ángel", "ÁNGELA", "ana", "b"};
+  for (int i = 0; i < 9; ++i)
+    p.rows.append({double(100 + i), i == 3 ? QVariant() : QVariant(QString(names[i])), i % 2 + 1, QDate()});
+  ds.setData(p);
+  TField* nom = ds.FieldByName("NOM_EMPL");
+  PrefixIndex index;
+  auto scanned = [&](const QString& prefix) {
+    const int before = ds.RecNo();
+    const int row = ds.Locate("NOM_EMPL", prefix, loPartialKey | loCaseInsensitive) ? ds.RecNo() - 1 : -1;
+    ds.setRecNo(before);
+    return row;
+  };
+  const QStringList prefixes = {"a", "AN", "anab", "anabelx", "b", "BE", "bea", "c", "á", "ángel", "ÁNGELA", "ángelas"};
+  auto agree = [&](const char* when) {
+    for (const QString& prefix : prefixes)
+      EXPECT_EQ(index.firstRow(ds, nom, prefix), scanned(prefix)) << when << ": " << prefix.toStdString();
+  };
+  agree("loaded");
+  EXPECT_EQ(index.firstRow(ds, nom, "ANAB"), 2);
+  EXPECT_EQ(index.firstRow(ds, nom, ""), -1);
+
+  ds.setRecNo(1);  // the first "ana" becomes "Zoe"
+  ds.Edit();
+  nom->setAsString("Zoe");
+  ds.Post();
+  agree("edited");
+  ds.setRecNo(1);
+  ds.Insert();
+  ds.FieldByName("COD_EMPL")->setAsFloat(1);
+  nom->setAsString("Anita");
+  ds.Post();
+  agree("inserted");
+  EXPECT_EQ(index.firstRow(ds, nom, "ani"), 0);
+  ds.setRecNo(4);
+  ds.Delete();
+  agree("deleted");
+  ds.setFilter("COD_EMPR = 2");
+  ds.setFiltered(true);
+  agree("filtered");
+  ds.setFiltered(false);
+  ds.Close();
+  EXPECT_EQ(index.firstRow(ds, nom, "a"), -1);
 }
 
 TEST_F(DataSetTest, Filters) {
