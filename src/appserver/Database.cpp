@@ -12,6 +12,7 @@
 #include <QSqlDriver>
 #include <libpq-fe.h>
 #include <memory>
+#include <mutex>
 #include <sqlite3.h>
 
 namespace appserver {
@@ -50,10 +51,21 @@ int num(const QString& s, int from, int len, bool& ok) {
   }
   return v;
 }
+
+// SQLite counts the memory it uses under one mutex of the whole process,
+// taken on every allocation (each text cell read takes one): threads
+// reading at once then wait on each other. Nothing here reads the count,
+// so it is switched off, before the library's first connection (later the
+// library refuses the setting and keeps counting).
+void stopSqliteMemoryCount() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
 } // namespace
 
 Database::Database(const QString& url) : m_id(g_nextId.fetchAndAddRelaxed(1)) {
   if (url.startsWith(QLatin1String("sqlite:"))) {
+    stopSqliteMemoryCount();
     m_engine = SQLite;
     m_path = url.mid(7);
     if (m_path.startsWith(QLatin1String("//"))) m_path = m_path.mid(2);

@@ -23,14 +23,7 @@ remote::RemoteError errorOf(const grpc::Status& status) {
   return remote::RemoteError(msg);
 }
 
-// One channel per target (and authority) for the whole process: every
-// connection to the same server shares its HTTP/2 connection.
-std::shared_ptr<grpc::Channel> sharedChannel(const QString& target, const QString& caCertFile) {
-  static std::mutex mutex;
-  static std::map<std::pair<QString, QString>, std::shared_ptr<grpc::Channel>> channels;
-  std::lock_guard lock(mutex);
-  auto& ch = channels[{target, caCertFile}];
-  if (ch) return ch;
+std::shared_ptr<grpc::Channel> newChannel(const QString& target, const QString& caCertFile, bool own) {
   std::shared_ptr<grpc::ChannelCredentials> creds;
   if (caCertFile.isEmpty()) {
     creds = grpc::InsecureChannelCredentials();
@@ -47,15 +40,29 @@ std::shared_ptr<grpc::Channel> sharedChannel(const QString& target, const QStrin
   // waits to reconnect sees a fresh attempt within the connect timeout.
   args.SetInt(GRPC_ARG_INITIAL_RECONNECT_BACKOFF_MS, 200);
   args.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, GrpcAppServer::maxReconnectMs);
-  ch = grpc::CreateCustomChannel(target.toStdString(), creds, args);
+  // Channels alike share their connections through gRPC's global pool;
+  // a pool of the channel's own keeps its connection apart.
+  if (own) args.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+  return grpc::CreateCustomChannel(target.toStdString(), creds, args);
+}
+
+// One channel per target (and authority) for the whole process: every
+// connection to the same server shares its HTTP/2 connection.
+std::shared_ptr<grpc::Channel> sharedChannel(const QString& target, const QString& caCertFile) {
+  static std::mutex mutex;
+  static std::map<std::pair<QString, QString>, std::shared_ptr<grpc::Channel>> channels;
+  std::lock_guard lock(mutex);
+  auto& ch = channels[{target, caCertFile}];
+  if (!ch) ch = newChannel(target, caCertFile, false);
   return ch;
 }
 
 } // namespace
 
-GrpcAppServer::GrpcAppServer(QString target, QString caCertFile)
+GrpcAppServer::GrpcAppServer(QString target, QString caCertFile, Channel channel)
     : m_target(std::move(target)),
-      m_channel(sharedChannel(m_target, caCertFile)),
+      m_channel(channel == Channel::Own ? newChannel(m_target, caCertFile, true)
+                                        : sharedChannel(m_target, caCertFile)),
       m_stub(std::make_unique<StubHolder>()) {
   m_stub->stub = velmor::wire::AppServer::NewStub(m_channel);
 }

@@ -13,9 +13,13 @@ namespace appserver {
 
 class GrpcAppServer : public remote::IAppServer {
  public:
+  // How the connection reaches the server: over the process's one channel
+  // to the target, or over a TCP connection of its own (as a separate
+  // client program would, say to load a server from one process).
+  enum class Channel { Shared, Own };
   // target: "host:port". caCertFile: PEM of the authority that signed the
   // server's certificate; TLS is used when it is given.
-  explicit GrpcAppServer(QString target, QString caCertFile = {});
+  explicit GrpcAppServer(QString target, QString caCertFile = {}, Channel channel = Channel::Shared);
   ~GrpcAppServer() override;
 
   remote::DataPacket open(const QString& provider, const QString& commandText,

@@ -274,6 +274,11 @@ void applyLimits(grpc::ServerBuilder& builder, const GrpcServer::Limits& l) {
   grpc::ResourceQuota quota("velmor-appserver");
   quota.SetMaxThreads(l.maxThreads);
   builder.SetResourceQuota(quota);
+  // A thread that finished a call goes back to waiting for the next one
+  // instead of ending: each thread keeps its own database connections, and
+  // a thread ended and started for every call would open them anew each
+  // time (the client connection's views, on PostgreSQL two logins).
+  builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MAX_POLLERS, l.maxThreads);
   // One message is at most a chunk and its header; an open's request is one.
   builder.SetMaxReceiveMessageSize(4 * 1024 * 1024);
   builder.AddChannelArgument(GRPC_ARG_MAX_CONCURRENT_STREAMS, l.streamsPerSession * 4);
