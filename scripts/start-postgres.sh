@@ -12,7 +12,7 @@ if ! $RUNAS "$PGBIN/pg_ctl" -D "$DATA" status >/dev/null 2>&1; then
   [ -z "$RUNAS" ] || chown postgres:postgres "$DATA"
   $RUNAS "$PGBIN/initdb" -D "$DATA" -U postgres --auth=trust -E UTF8 >/dev/null
   $RUNAS "$PGBIN/pg_ctl" -D "$DATA" -l "$DATA/server.log" -w \
-    -o "-h 127.0.0.1 -p $PORT -k /tmp -c fsync=off -c max_connections=200" start >/dev/null
+    -o "-h 127.0.0.1 -p $PORT -k /tmp -c fsync=off -c max_connections=500" start >/dev/null
 fi
 # The roles a deployment uses (see README): the server's own, owner of the
 # database, and the one client-supplied statements run under. The tests
