@@ -3,7 +3,7 @@
 set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6charts6-dev libqt6opengl6-dev libgl-dev qt6-translations-l10n locales
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-charts-dev libqt6opengl6-dev libgl-dev qt6-translations-l10n locales
   libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
   libpcre2-dev libxlsxwriter-dev libzip-dev libcurl4-openssl-dev libssl-dev
   googletest libgmock-dev libgtest-dev libbenchmark-dev
