@@ -3,6 +3,7 @@
 #include "platform/db/RemoteTypes.h"
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
@@ -24,6 +25,14 @@ QAtomicInt g_nextClient{1};
 
 const QString kCompanies = QStringLiteral("VM_EMPRS");
 const QString kUser = QStringLiteral("VM_USUAR");
+const char* const kStampFunction = "vm_stamp";
+
+// Tables whose rows carry who changed them and when: the audited tables
+// (ACT_USUA, ACT_HORA) and the audit trail itself (GN_LOGBO).
+bool isStampedTable(const CatalogTable& t) {
+  return t.name == QLatin1String("GN_LOGBO") ||
+         (t.column(QStringLiteral("ACT_USUA")) && t.column(QStringLiteral("ACT_HORA")));
+}
 
 bool isSecretColumn(const QString& table, const QString& column) {
   return table == QLatin1String("GN_USUAR") &&
@@ -39,6 +48,9 @@ struct Rules {
   QSet<QString> views;          // client views, upper case (temp schema)
   QSet<QString> triggers;       // company triggers, upper case
   QString writeTarget;          // the table a client write may change
+  QSet<QString> stampTriggers;  // stamp triggers, upper case
+  QString stampUser, stampStation, stampTime;  // written into stamped rows
+  bool stamping = false;        // a stamp's own update is running
   QElapsedTimer clock;
   qint64 limitMs = 0;           // 0 = no limit
   bool timedOut = false;
@@ -56,6 +68,7 @@ int authorize(void* arg, int action, const char* a1, const char* a2, const char*
     case SQLITE_RECURSIVE:
       return SQLITE_OK;
     case SQLITE_FUNCTION:
+      if (r.stampTriggers.contains(within) && QString::fromUtf8(a2) == QLatin1String(kStampFunction)) return SQLITE_OK;
       return SqliteClient::allowedFunctions().contains(QString::fromUtf8(a2).toLower()) ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_READ:
       // Without a database: a WITH table, or a table counted without a
@@ -96,6 +109,47 @@ int progress(void* arg) {
   if (r.limitMs <= 0 || !r.clock.isValid() || r.clock.elapsed() < r.limitMs) return 0;
   r.timedOut = true;
   return 1;  // the statement ends with SQLITE_INTERRUPT
+}
+
+// vm_stamp(table, rowid), called by the stamp triggers after a client
+// statement wrote a row: the row gets the session's user and station and the
+// server's time, whatever the statement put there. A temporary trigger
+// cannot name the attached table in an UPDATE (the name finds the client
+// view), so the stamp is a statement of its own, run here on the same
+// connection inside the client statement: a failure undoes both.
+struct StampContext {
+  Rules* rules;
+  sqlite3* db;
+};
+
+void stampRow(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  auto* sc = static_cast<StampContext*>(sqlite3_user_data(ctx));
+  Rules& r = *sc->rules;
+  if (r.stamping) return;  // the stamp's own update fires the trigger again
+  const QString table = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
+  const sqlite3_int64 rowid = sqlite3_value_int64(argv[1]);
+  const bool log = table == QLatin1String("GN_LOGBO");
+  QString set = log ? QStringLiteral("LOG_USUA = ?1, LOG_FECH = ?2") : QStringLiteral("ACT_USUA = ?1, ACT_HORA = ?2");
+  if (log && !r.stampStation.isEmpty()) set += QStringLiteral(", LOG_DIPM = ?3");
+  const QByteArray sql = QStringLiteral("UPDATE %1.%2 SET %3 WHERE rowid = ?4").arg(r.schema, table, set).toUtf8();
+  const QByteArray user = r.stampUser.toUtf8(), time = r.stampTime.toUtf8(), station = r.stampStation.toUtf8();
+  const bool wasClient = r.clientMode;
+  r.clientMode = false;
+  r.stamping = true;
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(sc->db, sql.constData(), int(sql.size()), &st, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_bind_text(st, 1, user.constData(), int(user.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, time.constData(), int(time.size()), SQLITE_TRANSIENT);
+    if (sqlite3_bind_parameter_index(st, "?3") > 0)
+      sqlite3_bind_text(st, 3, station.constData(), int(station.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(st, 4, rowid);
+    rc = sqlite3_step(st);
+  }
+  if (rc != SQLITE_DONE) sqlite3_result_error(ctx, sqlite3_errmsg(sc->db), -1);
+  sqlite3_finalize(st);
+  r.stamping = false;
+  r.clientMode = wasClient;
 }
 
 sqlite3* nativeHandle(const QSqlDatabase& db) {
@@ -167,6 +221,7 @@ bool expectWord(const QString& s, int& i, const char* word) {
 struct SqliteClient::Handle {
   QString name;
   Rules rules;
+  StampContext stamp{};
   QString user;
   QList<int> companies;
   bool fresh = true;
@@ -247,6 +302,10 @@ QString SqliteClient::setUpScript() const {
         cols << c.name;
     }
     const bool company = table->column(QStringLiteral("COD_EMPR")) != nullptr;
+    if (isStampedTable(*table))
+      for (const char* when : {"INSERT", "UPDATE"})
+        out << QStringLiteral("CREATE TEMP TRIGGER VM_%1_S%2 AFTER %3 ON %4.%1 BEGIN SELECT %5('%1', NEW.rowid); END")
+                   .arg(t, QLatin1String(when).left(1), QLatin1String(when), m_schema, QLatin1String(kStampFunction));
     out << QStringLiteral("CREATE TEMP VIEW %1 AS SELECT %2 FROM %3.%1%4")
                .arg(t, cols.join(QStringLiteral(", ")), m_schema,
                     company ? QStringLiteral(" WHERE COD_EMPR IN ") + inCompanies : QString());
@@ -296,6 +355,12 @@ SqliteClient::Handle& SqliteClient::open(const QString& name) {
         r.triggers << QStringLiteral("VM_%1_I").arg(t) << QStringLiteral("VM_%1_U").arg(t)
                    << QStringLiteral("VM_%1_D").arg(t);
     }
+    for (const QString& t : m_catalog.tableNames())
+      if (!isHiddenTable(t) && isStampedTable(*m_catalog.table(t)))
+        r.stampTriggers << QStringLiteral("VM_%1_SI").arg(t) << QStringLiteral("VM_%1_SU").arg(t);
+    h->stamp = StampContext{&r, native};
+    if (sqlite3_create_function(native, kStampFunction, 2, SQLITE_UTF8, &h->stamp, stampRow, nullptr, nullptr) != SQLITE_OK)
+      throw fail(QString::fromUtf8(sqlite3_errmsg(native)));
     sqlite3_set_authorizer(native, authorize, &r);
     sqlite3_progress_handler(native, 1000, progress, &r);
   }
@@ -318,7 +383,7 @@ SqliteClient::Handle& SqliteClient::threadHandle() {
 
 QSqlDatabase SqliteClient::threadConnection() { return QSqlDatabase::database(threadHandle().name, false); }
 
-QSqlDatabase SqliteClient::connection(const QString& user, const QList<int>& companies) {
+QSqlDatabase SqliteClient::connection(const QString& user, const QList<int>& companies, const QString& station) {
   Handle* h = &threadHandle();
   QSqlDatabase db = QSqlDatabase::database(h->name, false);
   Rules& r = h->rules;
@@ -342,6 +407,8 @@ QSqlDatabase SqliteClient::connection(const QString& user, const QList<int>& com
     h->user = who;
     h->companies = companies;
   }
+  r.stampUser = user;
+  r.stampStation = station;
   r.timedOut = false;
   r.limitMs = m_timeoutMs;
   r.clock.start();
@@ -391,6 +458,8 @@ QSqlQuery SqliteClient::exec(Database& db, QSqlDatabase& c, const QString& sql, 
     explicit Mode(Rules& rules) : r(rules) { r.clientMode = true; }
     ~Mode() { r.clientMode = false; }
   } mode(r);
+  // One time for every row the statement stamps, from the server's clock.
+  r.stampTime = Database::dateTimeText(QDateTime::currentDateTime());
   try {
     return db.exec(c, sql, values, forwardOnly);
   } catch (const RemoteError& e) {
