@@ -118,36 +118,54 @@ int progress(void* arg) {
 // view), so the stamp is a statement of its own, run here on the same
 // connection inside the client statement: a failure undoes both.
 struct StampContext {
-  Rules* rules;
-  sqlite3* db;
+  Rules* rules = nullptr;
+  sqlite3* db = nullptr;
+  QHash<QString, sqlite3_stmt*> updates;  // by table, prepared once
+  void finalize() {
+    for (sqlite3_stmt* st : std::as_const(updates)) sqlite3_finalize(st);
+    updates.clear();
+  }
 };
+
+sqlite3_stmt* stampUpdate(StampContext& sc, const QString& table) {
+  if (sqlite3_stmt* st = sc.updates.value(table)) return st;
+  const QString set = table == QLatin1String("GN_LOGBO")
+                          ? QStringLiteral("LOG_USUA = ?1, LOG_FECH = ?2, LOG_DIPM = COALESCE(?3, LOG_DIPM)")
+                          : QStringLiteral("ACT_USUA = ?1, ACT_HORA = ?2");
+  const QByteArray sql = QStringLiteral("UPDATE %1.%2 SET %3 WHERE rowid = ?4").arg(sc.rules->schema, table, set).toUtf8();
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v3(sc.db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(st);
+    return nullptr;
+  }
+  sc.updates.insert(table, st);
+  return st;
+}
+
+void bindText(sqlite3_stmt* st, int i, const QString& v) {
+  if (v.isEmpty()) { sqlite3_bind_null(st, i); return; }
+  const QByteArray b = v.toUtf8();
+  sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+}
 
 void stampRow(sqlite3_context* ctx, int, sqlite3_value** argv) {
   auto* sc = static_cast<StampContext*>(sqlite3_user_data(ctx));
   Rules& r = *sc->rules;
   if (r.stamping) return;  // the stamp's own update fires the trigger again
   const QString table = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
-  const sqlite3_int64 rowid = sqlite3_value_int64(argv[1]);
-  const bool log = table == QLatin1String("GN_LOGBO");
-  QString set = log ? QStringLiteral("LOG_USUA = ?1, LOG_FECH = ?2") : QStringLiteral("ACT_USUA = ?1, ACT_HORA = ?2");
-  if (log && !r.stampStation.isEmpty()) set += QStringLiteral(", LOG_DIPM = ?3");
-  const QByteArray sql = QStringLiteral("UPDATE %1.%2 SET %3 WHERE rowid = ?4").arg(r.schema, table, set).toUtf8();
-  const QByteArray user = r.stampUser.toUtf8(), time = r.stampTime.toUtf8(), station = r.stampStation.toUtf8();
   const bool wasClient = r.clientMode;
   r.clientMode = false;
   r.stamping = true;
-  sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v2(sc->db, sql.constData(), int(sql.size()), &st, nullptr);
-  if (rc == SQLITE_OK) {
-    sqlite3_bind_text(st, 1, user.constData(), int(user.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 2, time.constData(), int(time.size()), SQLITE_TRANSIENT);
-    if (sqlite3_bind_parameter_index(st, "?3") > 0)
-      sqlite3_bind_text(st, 3, station.constData(), int(station.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int64(st, 4, rowid);
+  int rc = SQLITE_ERROR;
+  if (sqlite3_stmt* st = stampUpdate(*sc, table)) {
+    bindText(st, 1, r.stampUser);
+    bindText(st, 2, r.stampTime);
+    bindText(st, 3, r.stampStation);
+    sqlite3_bind_int64(st, 4, sqlite3_value_int64(argv[1]));
     rc = sqlite3_step(st);
+    sqlite3_reset(st);
   }
   if (rc != SQLITE_DONE) sqlite3_result_error(ctx, sqlite3_errmsg(sc->db), -1);
-  sqlite3_finalize(st);
   r.stamping = false;
   r.clientMode = wasClient;
 }
@@ -250,6 +268,7 @@ thread_local ThreadHandles t_handles;
 }
 
 void HandleAccess::release(SqliteClient::Handle* h) {
+  h->stamp.finalize();  // before the connection closes
   // At process exit (after the application object) the drivers may be gone.
   if (QCoreApplication::instance()) QSqlDatabase::removeDatabase(h->name);
   delete h;
@@ -358,7 +377,8 @@ SqliteClient::Handle& SqliteClient::open(const QString& name) {
     for (const QString& t : m_catalog.tableNames())
       if (!isHiddenTable(t) && isStampedTable(*m_catalog.table(t)))
         r.stampTriggers << QStringLiteral("VM_%1_SI").arg(t) << QStringLiteral("VM_%1_SU").arg(t);
-    h->stamp = StampContext{&r, native};
+    h->stamp.rules = &r;
+    h->stamp.db = native;
     if (sqlite3_create_function(native, kStampFunction, 2, SQLITE_UTF8, &h->stamp, stampRow, nullptr, nullptr) != SQLITE_OK)
       throw fail(QString::fromUtf8(sqlite3_errmsg(native)));
     sqlite3_set_authorizer(native, authorize, &r);
