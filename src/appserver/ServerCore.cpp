@@ -308,7 +308,7 @@ class ServerCorePrivate {
           reply = policy.readRows(q, st);
           checkFinished(c, q);
         } else {
-          reply = q.numRowsAffected();
+          reply = sqliteClient ? int(sqliteClient->rowsAffected(c)) : q.numRowsAffected();
         }
         q.finish();
         return true;

@@ -50,7 +50,9 @@ struct Rules {
   QString writeTarget;          // the table a client write may change
   QSet<QString> stampTriggers;  // stamp triggers, upper case
   QString stampUser, stampStation, stampTime;  // written into stamped rows
-  bool stamping = false;        // a stamp's own update is running
+  bool stamping = false;        // the stamps' own update is running
+  QHash<QString, QList<qint64>> written;  // rows to stamp, by table
+  qint64 clientChanges = 0;     // rows the client statement itself changed
   QElapsedTimer clock;
   qint64 limitMs = 0;           // 0 = no limit
   bool timedOut = false;
@@ -112,11 +114,18 @@ int progress(void* arg) {
 }
 
 // vm_stamp(table, rowid), called by the stamp triggers after a client
-// statement wrote a row: the row gets the session's user and station and the
-// server's time, whatever the statement put there. A temporary trigger
-// cannot name the attached table in an UPDATE (the name finds the client
-// view), so the stamp is a statement of its own, run here on the same
-// connection inside the client statement: a failure undoes both.
+// statement wrote a row, notes the row; once the statement is done, its rows
+// get the session's user and station and the server's time in one update,
+// whatever the statement put there. A temporary trigger cannot do it itself:
+// in its UPDATE the table's name finds the client view. Each row costs a
+// note here, not a statement of its own.
+void noteRow(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  Rules& r = *static_cast<Rules*>(sqlite3_user_data(ctx));
+  if (r.stamping) return;  // the stamps' own update fires the trigger again
+  const QString table = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
+  r.written[table].append(sqlite3_value_int64(argv[1]));
+}
+
 struct StampContext {
   Rules* rules = nullptr;
   sqlite3* db = nullptr;
@@ -132,7 +141,8 @@ sqlite3_stmt* stampUpdate(StampContext& sc, const QString& table) {
   const QString set = table == QLatin1String("GN_LOGBO")
                           ? QStringLiteral("LOG_USUA = ?1, LOG_FECH = ?2, LOG_DIPM = COALESCE(?3, LOG_DIPM)")
                           : QStringLiteral("ACT_USUA = ?1, ACT_HORA = ?2");
-  const QByteArray sql = QStringLiteral("UPDATE %1.%2 SET %3 WHERE rowid = ?4").arg(sc.rules->schema, table, set).toUtf8();
+  const QByteArray sql = QStringLiteral("UPDATE %1.%2 SET %3 WHERE rowid IN (SELECT value FROM json_each(?4))")
+                             .arg(sc.rules->schema, table, set).toUtf8();
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v3(sc.db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
     sqlite3_finalize(st);
@@ -142,32 +152,42 @@ sqlite3_stmt* stampUpdate(StampContext& sc, const QString& table) {
   return st;
 }
 
-void bindText(sqlite3_stmt* st, int i, const QString& v) {
-  if (v.isEmpty()) { sqlite3_bind_null(st, i); return; }
-  const QByteArray b = v.toUtf8();
-  sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+void bindText(sqlite3_stmt* st, int i, const QByteArray& v) {
+  if (v.isEmpty()) sqlite3_bind_null(st, i);
+  else sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
 }
 
-void stampRow(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  auto* sc = static_cast<StampContext*>(sqlite3_user_data(ctx));
-  Rules& r = *sc->rules;
-  if (r.stamping) return;  // the stamp's own update fires the trigger again
-  const QString table = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
+// Stamps the rows the last client statement wrote; the engine's error text
+// when it cannot.
+QString stampWritten(StampContext& sc) {
+  Rules& r = *sc.rules;
+  r.clientChanges = sqlite3_changes64(sc.db);
+  if (r.written.isEmpty()) return QString();
   const bool wasClient = r.clientMode;
   r.clientMode = false;
   r.stamping = true;
-  int rc = SQLITE_ERROR;
-  if (sqlite3_stmt* st = stampUpdate(*sc, table)) {
-    bindText(st, 1, r.stampUser);
-    bindText(st, 2, r.stampTime);
-    bindText(st, 3, r.stampStation);
-    sqlite3_bind_int64(st, 4, sqlite3_value_int64(argv[1]));
-    rc = sqlite3_step(st);
-    sqlite3_reset(st);
+  QString error;
+  for (auto it = r.written.cbegin(); it != r.written.cend() && error.isEmpty(); ++it) {
+    QByteArray ids = "[";
+    for (qint64 id : it.value()) ids += QByteArray::number(id) + ',';
+    ids.back() = ']';
+    sqlite3_stmt* st = stampUpdate(sc, it.key());
+    int rc = SQLITE_ERROR;
+    if (st) {
+      bindText(st, 1, r.stampUser.toUtf8());
+      bindText(st, 2, r.stampTime.toUtf8());
+      bindText(st, 3, r.stampStation.toUtf8());
+      bindText(st, 4, ids);
+      rc = sqlite3_step(st);
+      sqlite3_reset(st);
+      sqlite3_clear_bindings(st);
+    }
+    if (rc != SQLITE_DONE) error = QString::fromUtf8(sqlite3_errmsg(sc.db));
   }
-  if (rc != SQLITE_DONE) sqlite3_result_error(ctx, sqlite3_errmsg(sc->db), -1);
+  r.written.clear();
   r.stamping = false;
   r.clientMode = wasClient;
+  return error;
 }
 
 sqlite3* nativeHandle(const QSqlDatabase& db) {
@@ -379,7 +399,7 @@ SqliteClient::Handle& SqliteClient::open(const QString& name) {
         r.stampTriggers << QStringLiteral("VM_%1_SI").arg(t) << QStringLiteral("VM_%1_SU").arg(t);
     h->stamp.rules = &r;
     h->stamp.db = native;
-    if (sqlite3_create_function(native, kStampFunction, 2, SQLITE_UTF8, &h->stamp, stampRow, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_create_function(native, kStampFunction, 2, SQLITE_UTF8, &r, noteRow, nullptr, nullptr) != SQLITE_OK)
       throw fail(QString::fromUtf8(sqlite3_errmsg(native)));
     sqlite3_set_authorizer(native, authorize, &r);
     sqlite3_progress_handler(native, 1000, progress, &r);
@@ -480,11 +500,22 @@ QSqlQuery SqliteClient::exec(Database& db, QSqlDatabase& c, const QString& sql, 
   } mode(r);
   // One time for every row the statement stamps, from the server's clock.
   r.stampTime = Database::dateTimeText(QDateTime::currentDateTime());
+  r.written.clear();
+  r.clientChanges = 0;
   try {
-    return db.exec(c, sql, values, forwardOnly);
+    QSqlQuery q = db.exec(c, sql, values, forwardOnly);
+    const QString stampError = stampWritten(h->stamp);
+    if (!stampError.isEmpty()) throw RemoteError(stampError);
+    return q;
   } catch (const RemoteError& e) {
+    r.written.clear();
     throw RemoteError(errorText(c, e.message()));
   }
+}
+
+qint64 SqliteClient::rowsAffected(QSqlDatabase& c) const {
+  const Handle* h = t_handles.byClient->value(m_id);
+  return h && h->name == c.connectionName() ? h->rules.clientChanges : 0;
 }
 
 QString SqliteClient::errorText(QSqlDatabase& c, const QString& engineText) const {

@@ -41,9 +41,16 @@ class SqliteClient {
   // keyword (quoted names are fine, a schema prefix is not).
   QString forWrite(QSqlDatabase& c, const QString& sql, const QString& keyword, const QString& table);
 
-  // Runs a client statement on c (from connection()) under the rules.
+  // Runs a client statement on c (from connection()) under the rules. The
+  // rows a write changed in an audited table or the audit trail are then
+  // stamped; a write runs in the caller's transaction, so the two stand or
+  // fall together.
   QSqlQuery exec(Database& db, QSqlDatabase& c, const QString& sql, const QVariantList& values = {},
                  bool forwardOnly = true);
+
+  // Rows the last client statement on c changed itself (the stamps' own
+  // update is not counted).
+  qint64 rowsAffected(QSqlDatabase& c) const;
 
   // The refusal for an error of a client statement: the engine's own text,
   // or the time limit's when the statement was stopped for it.
