@@ -195,6 +195,11 @@ TEST_P(CompanyAttack, ClientStatementsAreStampedFromTheSession) {
     EXPECT_GE(appserver::Database::parseDateTime(one(QStringLiteral("SELECT MIN(%1)").arg(k.when) + k.from).toString()), start)
         << k.sql;
   }
+  // The same through the generic provider.
+  consulta->open(QStringLiteral("DtsPTemporal"),
+                 QStringLiteral("INSERT INTO GN_LOGBO (LOG_TIPO, LOG_USUA, LOG_TABL) VALUES ('B', 'ADMIN', 'FORJADO_PROV')"), {});
+  EXPECT_EQ(one(QStringLiteral("SELECT LOG_USUA FROM GN_LOGBO WHERE LOG_TABL = 'FORJADO_PROV'")).toString().trimmed(),
+            QStringLiteral("CONSULTA"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CompanyAttack, ::testing::Values("sqlite", "postgres"),
