@@ -87,7 +87,7 @@ class ServerCorePrivate {
   // authorizer and the company views, on PostgreSQL the client role with
   // the session published for its row-level security).
   QSqlDatabase clientConnection(const Session& s) {
-    if (sqliteClient) return sqliteClient->connection(s.user, sessions.companies(s));
+    if (sqliteClient) return sqliteClient->connection(s.user, sessions.companies(s), s.address);
     clientRole.publish(s);
     return db.clientConnection();
   }
@@ -308,7 +308,7 @@ class ServerCorePrivate {
           reply = policy.readRows(q, st);
           checkFinished(c, q);
         } else {
-          reply = q.numRowsAffected();
+          reply = sqliteClient ? int(sqliteClient->rowsAffected(c)) : q.numRowsAffected();
         }
         q.finish();
         return true;

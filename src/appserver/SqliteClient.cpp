@@ -3,6 +3,7 @@
 #include "platform/db/RemoteTypes.h"
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
@@ -24,6 +25,14 @@ QAtomicInt g_nextClient{1};
 
 const QString kCompanies = QStringLiteral("VM_EMPRS");
 const QString kUser = QStringLiteral("VM_USUAR");
+const char* const kStampFunction = "vm_stamp";
+
+// Tables whose rows carry who changed them and when: the audited tables
+// (ACT_USUA, ACT_HORA) and the audit trail itself (GN_LOGBO).
+bool isStampedTable(const CatalogTable& t) {
+  return t.name == QLatin1String("GN_LOGBO") ||
+         (t.column(QStringLiteral("ACT_USUA")) && t.column(QStringLiteral("ACT_HORA")));
+}
 
 bool isSecretColumn(const QString& table, const QString& column) {
   return table == QLatin1String("GN_USUAR") &&
@@ -39,6 +48,11 @@ struct Rules {
   QSet<QString> views;          // client views, upper case (temp schema)
   QSet<QString> triggers;       // company triggers, upper case
   QString writeTarget;          // the table a client write may change
+  QSet<QString> stampTriggers;  // stamp triggers, upper case
+  QString stampUser, stampStation, stampTime;  // written into stamped rows
+  bool stamping = false;        // the stamps' own update is running
+  QHash<QString, QList<qint64>> written;  // rows to stamp, by table
+  qint64 clientChanges = 0;     // rows the client statement itself changed
   QElapsedTimer clock;
   qint64 limitMs = 0;           // 0 = no limit
   bool timedOut = false;
@@ -56,6 +70,7 @@ int authorize(void* arg, int action, const char* a1, const char* a2, const char*
     case SQLITE_RECURSIVE:
       return SQLITE_OK;
     case SQLITE_FUNCTION:
+      if (r.stampTriggers.contains(within) && QString::fromUtf8(a2) == QLatin1String(kStampFunction)) return SQLITE_OK;
       return SqliteClient::allowedFunctions().contains(QString::fromUtf8(a2).toLower()) ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_READ:
       // Without a database: a WITH table, or a table counted without a
@@ -96,6 +111,83 @@ int progress(void* arg) {
   if (r.limitMs <= 0 || !r.clock.isValid() || r.clock.elapsed() < r.limitMs) return 0;
   r.timedOut = true;
   return 1;  // the statement ends with SQLITE_INTERRUPT
+}
+
+// vm_stamp(table, rowid), called by the stamp triggers after a client
+// statement wrote a row, notes the row; once the statement is done, its rows
+// get the session's user and station and the server's time in one update,
+// whatever the statement put there. A temporary trigger cannot do it itself:
+// in its UPDATE the table's name finds the client view. Each row costs a
+// note here, not a statement of its own.
+void noteRow(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  Rules& r = *static_cast<Rules*>(sqlite3_user_data(ctx));
+  if (r.stamping) return;  // the stamps' own update fires the trigger again
+  const QString table = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
+  r.written[table].append(sqlite3_value_int64(argv[1]));
+}
+
+struct StampContext {
+  Rules* rules = nullptr;
+  sqlite3* db = nullptr;
+  QHash<QString, sqlite3_stmt*> updates;  // by table, prepared once
+  void finalize() {
+    for (sqlite3_stmt* st : std::as_const(updates)) sqlite3_finalize(st);
+    updates.clear();
+  }
+};
+
+sqlite3_stmt* stampUpdate(StampContext& sc, const QString& table) {
+  if (sqlite3_stmt* st = sc.updates.value(table)) return st;
+  const QString set = table == QLatin1String("GN_LOGBO")
+                          ? QStringLiteral("LOG_USUA = ?1, LOG_FECH = ?2, LOG_DIPM = COALESCE(?3, LOG_DIPM)")
+                          : QStringLiteral("ACT_USUA = ?1, ACT_HORA = ?2");
+  const QByteArray sql = QStringLiteral("UPDATE %1.%2 SET %3 WHERE rowid IN (SELECT value FROM json_each(?4))")
+                             .arg(sc.rules->schema, table, set).toUtf8();
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v3(sc.db, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(st);
+    return nullptr;
+  }
+  sc.updates.insert(table, st);
+  return st;
+}
+
+void bindText(sqlite3_stmt* st, int i, const QByteArray& v) {
+  if (v.isEmpty()) sqlite3_bind_null(st, i);
+  else sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+}
+
+// Stamps the rows the last client statement wrote; the engine's error text
+// when it cannot.
+QString stampWritten(StampContext& sc) {
+  Rules& r = *sc.rules;
+  r.clientChanges = sqlite3_changes64(sc.db);
+  if (r.written.isEmpty()) return QString();
+  const bool wasClient = r.clientMode;
+  r.clientMode = false;
+  r.stamping = true;
+  QString error;
+  for (auto it = r.written.cbegin(); it != r.written.cend() && error.isEmpty(); ++it) {
+    QByteArray ids = "[";
+    for (qint64 id : it.value()) ids += QByteArray::number(id) + ',';
+    ids.back() = ']';
+    sqlite3_stmt* st = stampUpdate(sc, it.key());
+    int rc = SQLITE_ERROR;
+    if (st) {
+      bindText(st, 1, r.stampUser.toUtf8());
+      bindText(st, 2, r.stampTime.toUtf8());
+      bindText(st, 3, r.stampStation.toUtf8());
+      bindText(st, 4, ids);
+      rc = sqlite3_step(st);
+      sqlite3_reset(st);
+      sqlite3_clear_bindings(st);
+    }
+    if (rc != SQLITE_DONE) error = QString::fromUtf8(sqlite3_errmsg(sc.db));
+  }
+  r.written.clear();
+  r.stamping = false;
+  r.clientMode = wasClient;
+  return error;
 }
 
 sqlite3* nativeHandle(const QSqlDatabase& db) {
@@ -167,6 +259,7 @@ bool expectWord(const QString& s, int& i, const char* word) {
 struct SqliteClient::Handle {
   QString name;
   Rules rules;
+  StampContext stamp{};
   QString user;
   QList<int> companies;
   bool fresh = true;
@@ -195,6 +288,7 @@ thread_local ThreadHandles t_handles;
 }
 
 void HandleAccess::release(SqliteClient::Handle* h) {
+  h->stamp.finalize();  // before the connection closes
   // At process exit (after the application object) the drivers may be gone.
   if (QCoreApplication::instance()) QSqlDatabase::removeDatabase(h->name);
   delete h;
@@ -247,6 +341,10 @@ QString SqliteClient::setUpScript() const {
         cols << c.name;
     }
     const bool company = table->column(QStringLiteral("COD_EMPR")) != nullptr;
+    if (isStampedTable(*table))
+      for (const char* when : {"INSERT", "UPDATE"})
+        out << QStringLiteral("CREATE TEMP TRIGGER VM_%1_S%2 AFTER %3 ON %4.%1 BEGIN SELECT %5('%1', NEW.rowid); END")
+                   .arg(t, QLatin1String(when).left(1), QLatin1String(when), m_schema, QLatin1String(kStampFunction));
     out << QStringLiteral("CREATE TEMP VIEW %1 AS SELECT %2 FROM %3.%1%4")
                .arg(t, cols.join(QStringLiteral(", ")), m_schema,
                     company ? QStringLiteral(" WHERE COD_EMPR IN ") + inCompanies : QString());
@@ -296,6 +394,13 @@ SqliteClient::Handle& SqliteClient::open(const QString& name) {
         r.triggers << QStringLiteral("VM_%1_I").arg(t) << QStringLiteral("VM_%1_U").arg(t)
                    << QStringLiteral("VM_%1_D").arg(t);
     }
+    for (const QString& t : m_catalog.tableNames())
+      if (!isHiddenTable(t) && isStampedTable(*m_catalog.table(t)))
+        r.stampTriggers << QStringLiteral("VM_%1_SI").arg(t) << QStringLiteral("VM_%1_SU").arg(t);
+    h->stamp.rules = &r;
+    h->stamp.db = native;
+    if (sqlite3_create_function(native, kStampFunction, 2, SQLITE_UTF8, &r, noteRow, nullptr, nullptr) != SQLITE_OK)
+      throw fail(QString::fromUtf8(sqlite3_errmsg(native)));
     sqlite3_set_authorizer(native, authorize, &r);
     sqlite3_progress_handler(native, 1000, progress, &r);
   }
@@ -318,7 +423,7 @@ SqliteClient::Handle& SqliteClient::threadHandle() {
 
 QSqlDatabase SqliteClient::threadConnection() { return QSqlDatabase::database(threadHandle().name, false); }
 
-QSqlDatabase SqliteClient::connection(const QString& user, const QList<int>& companies) {
+QSqlDatabase SqliteClient::connection(const QString& user, const QList<int>& companies, const QString& station) {
   Handle* h = &threadHandle();
   QSqlDatabase db = QSqlDatabase::database(h->name, false);
   Rules& r = h->rules;
@@ -342,6 +447,8 @@ QSqlDatabase SqliteClient::connection(const QString& user, const QList<int>& com
     h->user = who;
     h->companies = companies;
   }
+  r.stampUser = user;
+  r.stampStation = station;
   r.timedOut = false;
   r.limitMs = m_timeoutMs;
   r.clock.start();
@@ -391,11 +498,24 @@ QSqlQuery SqliteClient::exec(Database& db, QSqlDatabase& c, const QString& sql, 
     explicit Mode(Rules& rules) : r(rules) { r.clientMode = true; }
     ~Mode() { r.clientMode = false; }
   } mode(r);
+  // One time for every row the statement stamps, from the server's clock.
+  r.stampTime = Database::dateTimeText(QDateTime::currentDateTime());
+  r.written.clear();
+  r.clientChanges = 0;
   try {
-    return db.exec(c, sql, values, forwardOnly);
+    QSqlQuery q = db.exec(c, sql, values, forwardOnly);
+    const QString stampError = stampWritten(h->stamp);
+    if (!stampError.isEmpty()) throw RemoteError(stampError);
+    return q;
   } catch (const RemoteError& e) {
+    r.written.clear();
     throw RemoteError(errorText(c, e.message()));
   }
+}
+
+qint64 SqliteClient::rowsAffected(QSqlDatabase& c) const {
+  const Handle* h = t_handles.byClient->value(m_id);
+  return h && h->name == c.connectionName() ? h->rules.clientChanges : 0;
 }
 
 QString SqliteClient::errorText(QSqlDatabase& c, const QString& engineText) const {

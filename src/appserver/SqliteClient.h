@@ -5,7 +5,8 @@
 // to the session's companies, GN_USUAR without its secrets), and the
 // engine's authorizer allows only those views, the target of a write and a
 // list of plain functions. A progress handler stops a statement at its time
-// limit; temporary triggers keep writes inside the session's companies.
+// limit; temporary triggers keep writes inside the session's companies and
+// stamp who wrote a row and when.
 #include "appserver/Database.h"
 #include "appserver/SchemaCatalog.h"
 #include <QList>
@@ -24,9 +25,11 @@ class SqliteClient {
   SqliteClient& operator=(const SqliteClient&) = delete;
 
   // This thread's client connection, set for one request of user, who may
-  // see the rows of companies; its statement clock starts now. Throws
-  // RemoteError when it cannot be opened.
-  QSqlDatabase connection(const QString& user, const QList<int>& companies);
+  // see the rows of companies, from the workstation station ("" when not
+  // known); its statement clock starts now. Rows its statements write to an
+  // audited table or the audit trail are stamped with user, station and
+  // the server's time. Throws RemoteError when it cannot be opened.
+  QSqlDatabase connection(const QString& user, const QList<int>& companies, const QString& station = QString());
   // This thread's client connection, opened if need be (without a session:
   // for the statement canceller, before a call runs).
   QSqlDatabase threadConnection();
@@ -38,9 +41,16 @@ class SqliteClient {
   // keyword (quoted names are fine, a schema prefix is not).
   QString forWrite(QSqlDatabase& c, const QString& sql, const QString& keyword, const QString& table);
 
-  // Runs a client statement on c (from connection()) under the rules.
+  // Runs a client statement on c (from connection()) under the rules. The
+  // rows a write changed in an audited table or the audit trail are then
+  // stamped; a write runs in the caller's transaction, so the two stand or
+  // fall together.
   QSqlQuery exec(Database& db, QSqlDatabase& c, const QString& sql, const QVariantList& values = {},
                  bool forwardOnly = true);
+
+  // Rows the last client statement on c changed itself (the stamps' own
+  // update is not counted).
+  qint64 rowsAffected(QSqlDatabase& c) const;
 
   // The refusal for an error of a client statement: the engine's own text,
   // or the time limit's when the statement was stopped for it.

@@ -160,6 +160,48 @@ TEST_P(CompanyAttack, TheServerStampsWhoAndWhen) {
             QStringLiteral("CONSULTA"));
 }
 
+// A client statement naming another user and an old time in the stamp
+// columns writes the caller's user and the server's time instead; the row
+// count it reports is its own.
+TEST_P(CompanyAttack, ClientStatementsAreStampedFromTheSession) {
+  auto admin = as("ADMIN");  // group updates are the administrator's
+  auto consulta = as("CONSULTA");
+  const QDateTime start = QDateTime::currentDateTime().addSecs(-5);
+  const QString forgedDalvo = QStringLiteral(" FROM NM_DALVO WHERE COD_EMPR = 1 AND DIA_TRAB = 29");
+  const QString forgedLog = QStringLiteral(" FROM GN_LOGBO WHERE LOG_TABL = 'FORJADO_SQL'");
+  const int dalvo = one(QStringLiteral("SELECT COUNT(*) FROM NM_DALVO WHERE COD_EMPR = 1")).toInt();
+  ASSERT_GT(dalvo, 0);
+  struct Case {
+    LocalAppServer* as;
+    const char* user;
+    const char* sql;
+    int rows;
+    QString from, who, when;
+  } cases[] = {
+      {admin.get(), "ADMIN", "UPDATE NM_DALVO SET ACT_USUA = 'DIGITA', ACT_HORA = '2001-01-01 00:00:00', DIA_TRAB = 29 "
+                     "WHERE COD_EMPR = 1", dalvo, forgedDalvo, "ACT_USUA", "ACT_HORA"},
+      {consulta.get(), "CONSULTA", "INSERT INTO GN_LOGBO (LOG_TIPO, LOG_USUA, LOG_FECH, LOG_TABL) VALUES "
+                       "('B', 'ADMIN', '2001-01-01 00:00:00', 'FORJADO_SQL'), ('B', 'ADMIN', NULL, 'FORJADO_SQL')",
+       2, forgedLog, "LOG_USUA", "LOG_FECH"},
+  };
+  for (const Case& k : cases) {
+    QVariantList args{QVariantList{QLatin1String(k.sql)}, QVariant(), QString()};
+    ASSERT_EQ(k.as->call(QStringLiteral("EjecutarSQL"), args).toInt(), 0) << k.sql << " " << args[2].toString().toStdString();
+    EXPECT_EQ(args[1].toInt(), k.rows) << k.sql;
+    const QString user = QLatin1String(k.user);
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*)") + k.from).toInt(), k.rows) << k.sql;
+    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*)") + k.from + QStringLiteral(" AND TRIM(%1) = '%2'").arg(k.who, user)).toInt(),
+              k.rows) << k.sql;
+    EXPECT_GE(appserver::Database::parseDateTime(one(QStringLiteral("SELECT MIN(%1)").arg(k.when) + k.from).toString()), start)
+        << k.sql;
+  }
+  // The same through the generic provider.
+  consulta->open(QStringLiteral("DtsPTemporal"),
+                 QStringLiteral("INSERT INTO GN_LOGBO (LOG_TIPO, LOG_USUA, LOG_TABL) VALUES ('B', 'ADMIN', 'FORJADO_PROV')"), {});
+  EXPECT_EQ(one(QStringLiteral("SELECT LOG_USUA FROM GN_LOGBO WHERE LOG_TABL = 'FORJADO_PROV'")).toString().trimmed(),
+            QStringLiteral("CONSULTA"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, CompanyAttack, ::testing::Values("sqlite", "postgres"),
                          [](const auto& info) { return info.param; });
 
