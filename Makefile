@@ -1,5 +1,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
+# Rows of the benchmarks that seed a table: make bench VELMOR_BENCH_ROWS=1000000
+VELMOR_BENCH_ROWS ?= 100000
 
 .PHONY: deps build run test bench clean
 
@@ -20,7 +22,7 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 bench: build
-	bash bench/run.sh $(BUILD)
+	VELMOR_BENCH_ROWS=$(VELMOR_BENCH_ROWS) bash bench/run.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -1,7 +1,8 @@
 // Seeds N decent-salary rows (default 100 000, or argv[1]) and updates the
-// whole selection of company 1:
+// whole selection of company 1, 5 times each way, alternating:
 //   general mode: the group UPDATE built by the form, run by EjecutarSQL;
 //   direct: the same UPDATE on the database file itself;
+// the median of the general mode may take at most twice the direct one.
 //   per-record mode: edit and post of each record with its audit row, on the
 //   first rows of the selection (argv[2], default 2 000), as rows per second.
 #include "audit/VDatasetLog.h"
@@ -18,11 +19,20 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableWidget>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
+constexpr int kRuns = 5;
+
 double ms(QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
 
 int directUpdate(const QString& file, const QString& sql, const QString& user, const QDateTime& when) {
   int n = 0;
@@ -59,22 +69,27 @@ int main(int argc, char** argv) {
   const QString select = "SELECT * FROM NM_DALVO WHERE COD_EMPR = 1";
   const QString sql = groupsql::buildGroupUpdate(select, {{"DIA_TRAB", "N", "200"}, {"TIP_LIQU", "S", "R"}});
 
-  // general mode through the server
   QVariantList none;
   const QDateTime now = conn->call("BuscarFechaServidor", none).toDateTime();
+  std::vector<double> general, direct;
+  int changed = 0;
   QElapsedTimer t;
-  t.start();
-  QVariantList args{QVariantList{sql, QString("ADMIN"), now, QString("M")}, QVariant(), QString()};
-  const int status = conn->call("EjecutarSQL", args).toInt();
-  const double generalMs = ms(t);
-  if (status != 0) {
-    std::fprintf(stderr, "EjecutarSQL: %s\n", qPrintable(args[2].toString()));
-    return 1;
+  for (int i = 0; i < kRuns; ++i) {
+    // general mode through the server
+    t.start();
+    QVariantList args{QVariantList{sql, QString("ADMIN"), now, QString("M")}, QVariant(), QString()};
+    const int status = conn->call("EjecutarSQL", args).toInt();
+    general.push_back(ms(t));
+    if (status != 0) {
+      std::fprintf(stderr, "EjecutarSQL: %s\n", qPrintable(args[2].toString()));
+      return 1;
+    }
+    // the same statement straight on the database
+    t.restart();
+    changed = directUpdate(srv.url().mid(7), sql, "ADMIN", now);
+    direct.push_back(ms(t));
   }
-  // the same statement straight on the database
-  t.restart();
-  const int changed = directUpdate(srv.url().mid(7), sql, "ADMIN", now);
-  const double directMs = ms(t);
+  const double generalMs = median(general), directMs = median(direct);
 
   // per-record mode: the dataset's own path, audited
   SClientDataSet ds;
@@ -114,11 +129,13 @@ int main(int argc, char** argv) {
   const double perRecordMs = ms(t);
 
   std::printf("rows in the selection: %d of %d\n", changed, rows);
-  std::printf("general mode (one statement through the server): %.1f ms\n", generalMs);
-  std::printf("same UPDATE directly on the database: %.1f ms\n", directMs);
-  std::printf("ratio general / direct: %.2f (limit 2.00)\n", generalMs / qMax(0.001, directMs));
+  const bool ok = generalMs <= 2 * directMs;
+  std::printf("general mode (one statement through the server): %.1f ms (median of %d)\n", generalMs, kRuns);
+  std::printf("same UPDATE directly on the database: %.1f ms (median of %d)\n", directMs, kRuns);
+  std::printf("ratio general / direct: %.2f (limit 2.00) %s\n", generalMs / qMax(0.001, directMs),
+              ok ? "OK" : "OVER");
   std::printf("per-record mode: %d rows in %.1f ms = %.0f rows/s (each with its audit row)\n", records, perRecordMs,
               records / qMax(0.001, perRecordMs / 1000.0));
   std::fflush(stdout);
-  return generalMs <= 2 * directMs ? 0 : 1;
+  return ok ? 0 : 1;
 }

@@ -1,8 +1,10 @@
-// Opening 100 000 decent-salary rows through SClientDataSet, measured
-// against the sqlite3 command-line tool writing the same query's rows to
-// /dev/null, in the same run:
+// Opening N decent-salary rows (argv[1], default 100 000) through
+// SClientDataSet, measured against the sqlite3 command-line tool writing the
+// same query's rows to /dev/null, in the same run, median of 5 runs each:
 //   in-process (LocalAppServer)            target: within 2x
 //   gRPC on loopback to velmor-appserver   target: within 3x
+// Fails when an open is over its target or when a post takes more than one
+// round trip.
 // Also: client memory per row (RSS growth of this process, the server
 // running in its own process), the codec's share of an open, and the server
 // round trips of one changed row posted with AutoApply (target: 1).
@@ -23,14 +25,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <malloc.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-constexpr int kRows = 100000;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
+constexpr double kInProcessLimit = 2.0;
+constexpr double kGrpcLimit = 3.0;
 const QString kQuery = QStringLiteral("SELECT * FROM NM_DALVO");
 
 // Counts the calls that reach the server through one connection.
@@ -63,15 +68,16 @@ double rssBytes() {
   return parts.size() > 1 ? parts[1].toDouble() * double(sysconf(_SC_PAGESIZE)) : 0;
 }
 
-double bestMs(const std::function<void()>& fn) {
-  double best = 1e300;
+double medianMs(const std::function<void()>& fn) {
+  std::vector<double> times;
   for (int i = 0; i < kRuns; ++i) {
     QElapsedTimer t;
     t.start();
     fn();
-    best = std::min(best, t.nsecsElapsed() / 1e6);
+    times.push_back(t.nsecsElapsed() / 1e6);
   }
-  return best;
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
 }
 
 void login(remote::IAppServer& c) {
@@ -93,7 +99,7 @@ OpenResult measure(remote::AppServerPtr conn) {
   auto counting = std::make_shared<CountingAppServer>(conn);
   test::FixedRemoteServer remote(counting);
   OpenResult r;
-  r.ms = bestMs([&] {
+  r.ms = medianMs([&] {
     SClientDataSet cds;
     cds.setRemoteServer(&remote);
     cds.setProviderName(QStringLiteral("DtsPNmDalvo"));
@@ -126,6 +132,7 @@ OpenResult measure(remote::AppServerPtr conn) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
   try {
     QTemporaryDir dir;
     const QString dbPath = dir.filePath(QStringLiteral("bench.db"));
@@ -133,11 +140,11 @@ int main(int argc, char** argv) {
     {
       auto seed = appserver::makeServerCore(url);
       seed->initSchema();
-      seed->seedDemo(kRows);
+      seed->seedDemo(rows);
     }
 
     // Baseline: the command-line tool writing the rows to /dev/null.
-    const double cliMs = bestMs([&] {
+    const double cliMs = medianMs([&] {
       QProcess p;
       p.setStandardOutputFile(QProcess::nullDevice());
       p.start(QStringLiteral("sqlite3"), {dbPath, kQuery});
@@ -151,7 +158,7 @@ int main(int argc, char** argv) {
     const remote::DataPacket packet = local->open(QStringLiteral("DtsPNmDalvo"), kQuery, {});
     const int fields = packet.fields.size();
     size_t wireBytes = 0;
-    const double codecMs = bestMs([&] {
+    const double codecMs = medianMs([&] {
       const auto chunks = appserver::PacketCodec::packetChunks(packet);
       wireBytes = 0;
       for (const auto& c : chunks) wireBytes += c.size();
@@ -177,20 +184,26 @@ int main(int argc, char** argv) {
     server.terminate();
     server.waitForFinished(30000);
 
-    std::printf("rows: %d x %d fields (records opened: in-process %d, gRPC %d)\n", kRows, fields,
+    std::printf("rows: %d x %d fields (records opened: in-process %d, gRPC %d)\n", rows, fields,
                 inproc.records, overGrpc.records);
     std::printf("sqlite3 CLI to /dev/null      %8.1f ms\n", cliMs);
-    std::printf("open in-process               %8.1f ms   ratio %.2fx (target <= 2x)\n", inproc.ms,
-                inproc.ms / cliMs);
-    std::printf("open over gRPC loopback       %8.1f ms   ratio %.2fx (target <= 3x)\n", overGrpc.ms,
-                overGrpc.ms / cliMs);
+    const double inprocRatio = inproc.ms / cliMs, grpcRatio = overGrpc.ms / cliMs;
+    std::printf("open in-process               %8.1f ms   ratio %.2fx (target <= %.0fx) %s\n", inproc.ms,
+                inprocRatio, kInProcessLimit, inprocRatio <= kInProcessLimit ? "OK" : "OVER");
+    std::printf("open over gRPC loopback       %8.1f ms   ratio %.2fx (target <= %.0fx) %s\n", overGrpc.ms,
+                grpcRatio, kGrpcLimit, grpcRatio <= kGrpcLimit ? "OK" : "OVER");
     std::printf("codec encode+decode           %8.1f ms   (%.1f%% of the gRPC open, %.1f MiB on the wire)\n",
                 codecMs, 100.0 * codecMs / overGrpc.ms, wireBytes / 1048576.0);
     std::printf("client memory per row         in-process %.0f B, gRPC %.0f B\n", inproc.bytesPerRow,
                 overGrpc.bytesPerRow);
     std::printf("server calls for one AutoApply post: in-process %d, gRPC %d (target 1)\n", inproc.postCalls,
                 overGrpc.postCalls);
-    return 0;
+    const bool allRows = inproc.records == rows && overGrpc.records == rows;
+    if (!allRows) std::printf("ROWS MISSING\n");
+    return allRows && inprocRatio <= kInProcessLimit && grpcRatio <= kGrpcLimit && inproc.postCalls == 1 &&
+                   overGrpc.postCalls == 1
+               ? 0
+               : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_open_rows: %s\n", e.what());
     return 1;

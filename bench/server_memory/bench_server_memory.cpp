@@ -1,7 +1,8 @@
 // The server's peak memory (VmHWM of its process) while it serves an open
 // of every NM_DALVO row over gRPC, the client reading and dropping the
 // chunks; the floor is the sqlite3 tool's peak memory for the same query,
-// in the same run. Rows: VELMOR_BENCH_ROWS (default 1 000 000). Target:
+// in the same run. Rows: VELMOR_BENCH_ROWS (by itself 1 000 000; make bench
+// gives 100 000 unless told). Target:
 // under 100 MB, median of 5 opens, each in a fresh server process.
 #include "appserver/ServerCore.h"
 #include "appserver/transport/GrpcAppServer.h"
@@ -17,9 +18,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <grpcpp/grpcpp.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -40,20 +38,22 @@ double peakMb(qint64 pid) {
   return 0;
 }
 
-// The sqlite3 tool's peak memory for the query, its output dropped.
+// The sqlite3 tool's peak memory for the query, its output dropped: the
+// VmHWM of its process, read like the server's while it waits for more
+// input. (The rusage of a forked child would also count the pages of this
+// process, which holds the seeded database's memory, at the fork.)
 double cliPeakMb(const QString& dbPath) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (!freopen("/dev/null", "w", stdout)) _exit(127);
-    const QByteArray path = dbPath.toLocal8Bit();
-    execlp("sqlite3", "sqlite3", path.constData(), kQuery, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  rusage use{};
-  wait4(pid, &status, 0, &use);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw remote::RemoteError("sqlite3 failed");
-  return use.ru_maxrss / 1024.0;
+  QProcess cli;
+  cli.start(QStringLiteral("sqlite3"), {dbPath});
+  if (!cli.waitForStarted(30000)) throw remote::RemoteError("sqlite3 did not start");
+  cli.write(QByteArray(".output /dev/null\n") + kQuery + ";\n.output stdout\n.print done\n");
+  QByteArray out;
+  while (!out.contains("done") && cli.waitForReadyRead(120000)) out += cli.readAllStandardOutput();
+  if (!out.contains("done")) throw remote::RemoteError(QStringLiteral("sqlite3 failed: ") + QString::fromLocal8Bit(cli.readAllStandardError()));
+  const double peak = peakMb(cli.processId());
+  cli.closeWriteChannel();
+  if (!cli.waitForFinished(30000) || cli.exitCode() != 0) throw remote::RemoteError("sqlite3 failed");
+  return peak;
 }
 
 // One open in a fresh server: the server's peak memory once it is served.

@@ -45,6 +45,28 @@ QVariant ValueReader::convert(const QVariant& v, FieldType type, Database::Engin
   }
 }
 
+// True when v already holds what convert() would make of it, so it can go
+// as it is (most text columns: no copy of the string into a new value).
+static bool isWireValue(const QVariant& v, FieldType type, Database::Engine engine) {
+  const int id = v.metaType().id();
+  switch (type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::Word: return id == QMetaType::Int;
+    case FieldType::LargeInt: return id == QMetaType::LongLong;
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::BCD: return id == QMetaType::Double;
+    case FieldType::Boolean:
+    case FieldType::DateTime:
+    case FieldType::Date:
+    case FieldType::Time: return false;
+    case FieldType::Blob: return id == QMetaType::QByteArray;
+    case FieldType::FixedString: return engine != Database::PostgreSQL && id == QMetaType::QString;
+    default: return id == QMetaType::QString;
+  }
+}
+
 static bool inferType(const QSqlField& f, remote::FieldDef& d) {
   switch (f.metaType().id()) {
     case QMetaType::Short:
@@ -128,7 +150,7 @@ bool ValueReader::next(remote::Row& row) {
       row[i] = it.value();
       continue;
     }
-    row[i] = convert(v, m_types[i], m_engine);
+    row[i] = isWireValue(v, m_types[i], m_engine) ? v : convert(v, m_types[i], m_engine);
     if (m_measure[i]) m_fields[i].size = std::max(m_fields[i].size, int(row[i].toString().size()));
   }
   return true;
