@@ -13,6 +13,7 @@
 #include "appserver/transport/GrpcAppServer.h"
 #include "appserver/transport/PacketCodec.h"
 #include "common/FixedRemoteServer.h"
+#include "common/ServerProcess.h"
 #include "data/USClientDataSet.h"
 #include "platform/db/TCustomRemoteServer.h"
 #include <QApplication>
@@ -20,7 +21,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
@@ -171,14 +171,10 @@ int main(int argc, char** argv) {
     // The server in its own process, so this process's memory is the client's.
     const QString exe = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velmor-appserver"));
     QProcess server;
-    server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start(exe, {QStringLiteral("--db"), url, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
     QString out;
-    const QRegularExpression ready(QStringLiteral("velmor-appserver listening on (\\S+)"));
-    QRegularExpressionMatch m;
-    while (!(m = ready.match(out)).hasMatch() && server.waitForReadyRead(30000)) out += server.readAll();
-    if (!m.hasMatch()) throw remote::RemoteError(QStringLiteral("velmor-appserver did not start: ") + out);
-    auto grpc = std::make_shared<appserver::GrpcAppServer>(m.captured(1));
+    const QString address = test::startListeningServer(server, exe, {QStringLiteral("--db"), url}, &out);
+    if (address.isEmpty()) throw remote::RemoteError(QStringLiteral("velmor-appserver did not start: ") + out);
+    auto grpc = std::make_shared<appserver::GrpcAppServer>(address);
     login(*grpc);
     const OpenResult overGrpc = measure(grpc);
     server.terminate();

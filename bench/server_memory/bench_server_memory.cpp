@@ -8,12 +8,12 @@
 #include "appserver/transport/GrpcAppServer.h"
 #include "appserver/transport/PacketCodec.h"
 #include "appserver/transport/WireSession.h"
+#include "common/ServerProcess.h"
 #include "velmor.grpc.pb.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -60,22 +60,18 @@ double cliPeakMb(const QString& dbPath) {
 double serverPeakMb(const QString& url, long long& rows) {
   const QString exe = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velmor-appserver"));
   QProcess server;
-  server.setProcessChannelMode(QProcess::MergedChannels);
-  server.start(exe, {QStringLiteral("--db"), url, QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
   QString out;
-  const QRegularExpression ready(QStringLiteral("velmor-appserver listening on (\\S+)"));
-  QRegularExpressionMatch m;
-  while (!(m = ready.match(out)).hasMatch() && server.waitForReadyRead(30000)) out += server.readAll();
-  if (!m.hasMatch()) throw remote::RemoteError(QStringLiteral("velmor-appserver did not start: ") + out);
+  const QString address = test::startListeningServer(server, exe, {QStringLiteral("--db"), url}, &out);
+  if (address.isEmpty()) throw remote::RemoteError(QStringLiteral("velmor-appserver did not start: ") + out);
 
-  appserver::GrpcAppServer client(m.captured(1));
+  appserver::GrpcAppServer client(address);
   QVariantList args{QVariantList{QString(), "ADMIN", appserver::demoPassword(), "C", 1, "VNmDalvo", "127.0.0.1", "LOCAL"},
                     QVariantList{}, QString()};
   if (client.call(QStringLiteral("ProgramLogin"), args).toInt() != 0)
     throw remote::RemoteError(QStringLiteral("login failed: ") + args[2].toString());
 
   auto stub = velmor::wire::AppServer::NewStub(
-      grpc::CreateChannel(m.captured(1).toStdString(), grpc::InsecureChannelCredentials()));
+      grpc::CreateChannel(address.toStdString(), grpc::InsecureChannelCredentials()));
   grpc::ClientContext ctx;
   ctx.AddMetadata(appserver::kSessionMetadataKey, client.token().toStdString());
   velmor::wire::OpenRequest req;
