@@ -4,6 +4,7 @@
 #include "platform/db/TClientDataSet.h"
 #include "platform/db/TDataSet.h"
 #include "platform/db/DbErrors.h"
+#include "platform/ui/CurrentCell.h"
 #include "platform/ui/DBControlErrors.h"
 #include "platform/ui/Ui.h"
 
@@ -127,12 +128,8 @@ void TFrmGnUpdate::EdtCamposChange() {
   for (int r = 0; r < StrngGrdUpdate->rowCount(); ++r) {
     if (StrngGrdUpdate->item(r, ColDesc)->text().contains(text, Qt::CaseInsensitive)) {
       StrngGrdUpdate->scrollToItem(StrngGrdUpdate->item(r, ColDesc), QAbstractItemView::PositionAtTop);
-      // The found value cell becomes current without its editor opening:
-      // the search box keeps what the user goes on typing.
-      const QAbstractItemView::EditTriggers triggers = StrngGrdUpdate->editTriggers();
-      StrngGrdUpdate->setEditTriggers(QAbstractItemView::NoEditTriggers);
-      StrngGrdUpdate->setCurrentCell(r, ColValor);
-      StrngGrdUpdate->setEditTriggers(triggers);
+      // The search box keeps what the user goes on typing.
+      platform::moveCurrentCellQuietly(*StrngGrdUpdate, r, ColValor);
       return;
     }
   }

@@ -1,5 +1,7 @@
 #include "qbe/QbeGrid.h"
 
+#include "platform/ui/CurrentCell.h"
+
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -62,12 +64,7 @@ void QbeGrid::setCells(int col, int row, const QString& text) {
 
 void QbeGrid::selectCell(int col, int row) { setCurrentCell(row, col); }
 
-void QbeGrid::moveTo(int col, int row) {
-  const EditTriggers triggers = editTriggers();
-  setEditTriggers(NoEditTriggers);
-  setCurrentCell(row, col);
-  setEditTriggers(triggers);
-}
+void QbeGrid::moveTo(int col, int row) { platform::moveCurrentCellQuietly(*this, row, col); }
 
 void QbeGrid::setTopRow(int row) {
   if (row < 0 || row >= rowCount()) return;
