@@ -108,9 +108,8 @@ TEST_P(Day, WholeDayWithMouseAndKeyboard) {
   app->screenshot("posted");
 
   // --- edit the new record and post.
-  app->click(widget("nbEdit"));
-  ASSERT_TRUE(waitUntil([&] { return widget("nbPost").value("enabled").toBool(); }));
   typeInto("DBEdit8", "331");
+  ASSERT_TRUE(waitUntil([&] { return widget("nbPost").value("enabled").toBool(); }));
   app->click(widget("nbPost"));
   const QString editedRow = QString(newRow).replace("DIA_TRAB = 330", "DIA_TRAB = 331");
   EXPECT_TRUE(waitUntil([&] { return dbCount(editedRow) == 1; }));
