@@ -150,10 +150,8 @@ void TFrmInfoP50::Inicializar(int pCantidadDeRegistros, bool pResetAll) {
   FColorVerde = 255;
   FPasosDeColor = n > 0 ? 255.0 / (double(n) / 2.0) : 0.0;
   paintBar(QColor(int(FColorRojo), int(FColorVerde), 0));
-  if (parentWidget() == nullptr || !isVisible()) {
-    show();
-    raise();
-  }
+  show();
+  raise();
   platform::ui().processMessages();
 }
 
