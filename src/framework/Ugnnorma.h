@@ -171,6 +171,24 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   bool EsTablaUnica() const;
   void GrabarLogGrupo(const QString& statement, const QString& type);
 
+  // ---- word-processor mail merge (UgnnormaWord.cpp)
+  void SpBAyudaClick();
+  void ClickCombinacionWord(QAction* sender);
+  void EliminarCombinacionWord1Click();
+  void EditarCombinacionWord1Click();
+  void CargarMenuWord();
+  // The "Combinacion con &Word" submenu of "Herramientas" (added last when missing).
+  QMenu* MenuCombinacionWord();
+
+  // ---- help and information (UgnnormaHelp.cpp)
+  void Ayuda1Click();
+  void AcercadeVelmoR1Click();
+  void ImgVelmoRClick() { AcercadeVelmoR1Click(); }
+  void MnuParametrosDependInfoClick();  // "Librerías Vinculadas"
+  void MnuIGnQuenfClick();              // "Quen&Flags"
+  // Shows a hint in the status panel (the fixed caption when empty).
+  void MostrarAyuda(const QString& hint);
+
   // The main dataset (the dataset of dtsFrm).
   TDataSet* MainDataSet() const;
   QString TituloForma() const;
@@ -347,6 +365,8 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void buildMenus();
   void buildToolbar();
   void buildStatusBar();
+  void buildWordAndHelp();
+  void buildHelpItems();
   void buildDetailBox();
   void setEditButtonEnabled(bool enabled);
   void chooseGridColour(QChar which);

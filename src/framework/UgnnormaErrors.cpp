@@ -6,6 +6,7 @@
 #include "platform/ui/Ui.h"
 #include "satellites/VMiError/VMiError.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <new>
 #include <system_error>
@@ -83,6 +84,9 @@ void TfrmFormaMaestro::AppException(const std::exception* e) {
   info.message = reinterpret_cast<const char16_t*>(message.utf16());
   info.details = nullptr;
   info.ui = &platform::ui();
-  show(this, reinterpret_cast<const char16_t*>(title.utf16()),
+  // Over the modal window that raised it, if any: a box owned by the form
+  // would sit under that window.
+  QWidget* owner = QApplication::activeModalWidget();
+  show(owner ? owner : this, reinterpret_cast<const char16_t*>(title.utf16()),
        reinterpret_cast<const char16_t*>(kind.utf16()), e ? &info : nullptr, 0);
 }

@@ -209,6 +209,7 @@ void TfrmFormaMaestro::openFiltered(TDataSet* ds, const QString& statement) {
 void TfrmFormaMaestro::DBQbe1Click() {
   if (Bandera) {
     buildDynamicToolMenus();
+    CargarMenuWord();
     Bandera = false;
     addAuditorColumns();
   }

@@ -196,6 +196,7 @@ QProcessEnvironment App::baseEnvironment() const {
   env.insert("LANG", "C.UTF-8");
   env.remove("LC_ALL");
   env.remove("VELMOR_PASSWORD");
+  env.insert(extraEnv_);
   return env;
 }
 
@@ -337,6 +338,11 @@ void App::clickAt(QPoint p, int button, int repeat) {
   xdotool({"mousemove", "--sync", QString::number(p.x() + 2), QString::number(p.y() + 2)});
   xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y()), "click", "--repeat",
            QString::number(repeat), "--delay", "60", QString::number(button)});
+}
+
+void App::moveTo(QPoint p) {
+  xdotool({"mousemove", "--sync", QString::number(p.x() + 2), QString::number(p.y() + 2)});
+  xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
 }
 
 void App::click(const Widget& w) {

@@ -63,6 +63,8 @@ class App {
   // Seeds dbFile and starts velmor-appserver on it; "" on failure.
   QString startServer();
   void stopServer();
+  // An environment variable for the host processes started from now on.
+  void setEnvironment(const QString& name, const QString& value) { extraEnv_.insert(name, value); }
   // Starts velmor-host with args; password is passed as VELMOR_PASSWORD when
   // given. Waits until the observation port answers.
   bool startHost(const QStringList& args, const std::optional<QString>& password = std::nullopt);
@@ -94,6 +96,8 @@ class App {
 
   // ---- input (real X events) ----
   void clickAt(QPoint p, int button = 1, int repeat = 1);
+  // Moves the pointer there without clicking (hover).
+  void moveTo(QPoint p);
   // The centre of the widget; a radio button or check box at its indicator
   // (only the indicator and the text take clicks).
   void click(const Widget& w);
@@ -121,6 +125,7 @@ class App {
   bool xdotool(const QStringList& args);
 
   QString name_, home_, probe_, screens_;
+  QProcessEnvironment extraEnv_;
   int step_ = 0;
   QProcess host_, server_;
   QString serverAddress_;
