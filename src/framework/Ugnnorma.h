@@ -160,6 +160,13 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void FormClose();
   void FormDestroy();
 
+  // ---- exports: desktop database (chosen fields), text and XML files
+  void spAccessExportClick();
+  void Texto1Click();
+  void MnuIExportXMLClick();
+  // Writes the main dataset to fileName: mode 1 text, mode 2 XML.
+  void ExportarArchivo(int mode, const QString& fileName);
+
   // ---- group delete and group update
   void LogRegistro1Click();  // group delete, record by record
   void LogGeneral1Click();   // group delete, one statement
@@ -313,6 +320,8 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void AplicarFiltroInicial();
   // Creates the audit-date controls.
   void CrearFiltroFecha();
+  // Connects the export items and button to their handlers.
+  void connectExports();
   // Builds the dynamic tool menus (first QBE press).
   virtual void buildDynamicToolMenus() {}
   // First QBE press: opens the grid's dataset when closed and, for an
