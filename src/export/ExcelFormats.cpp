@@ -89,10 +89,9 @@ QString TraducirFormatoFecha(const QString& format, const TFormatSettings& fs) {
 bool EsColumnaIdentificacion(const TField& f) {
   const QString name = f.FieldName().toUpper();
   if (name == u"COD_EMPL" || name == u"COD_RESP" || name == u"COD_FREP") return true;
-  // Only a-z is upper-cased: the accented "ó" of the label stays as written.
-  QString label = f.DisplayLabel();
-  for (QChar& c : label)
-    if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
+  // The whole label is upper-cased, accents too, so "Identificación"
+  // is found as well as "IDENTIFICACION".
+  const QString label = f.DisplayLabel().toUpper();
   return label.contains(QString::fromUtf8("IDENTIFICACIÓN")) || label.contains(QStringLiteral("IDENTIFICACION"));
 }
 
