@@ -136,6 +136,12 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void DesactivarColoresClick();
   void ColoresDefaultClick();
 
+  // ---- exports
+  // Spreadsheet export of the main dataset, or of gStSqlExcel when a form sets it.
+  void SpBExcelClick();
+  // Tree-level columns of the export query's records.
+  void ExpExcelOnCalcFields(TDataSet* DataSet);
+
   // ---- errors, modal windows, close
   // Shows an error through the suite's error library (EAbort: nothing).
   // Raises "No se ha sido posible cargar la librería de Errores:
@@ -333,6 +339,9 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void assignGlyphsAndHints();
   // Shows an error with the default box (before the exception display is installed).
   void defaultErrorBox(const QString& text);
+  // Export buttons and menu items: their handlers and the print/export right.
+  void wireExcelExport();
+  void applyExportRights();
 
  private:
   // Start-up steps, in the order FormCreate runs them.
@@ -351,6 +360,9 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void assignMenuGlyphs();
   void buildGroupUpdateList();
   void readServerInfo();
+
+  void exportThroughQuery();
+  void buildExportFields(SClientDataSet& tmp, const QVector<remote::FieldDef>& defs);
 
   void buildLayout();
   void buildMenus();

@@ -4,7 +4,7 @@
 #include "framework/Ugnnorma.h"
 
 #include "export/FileExport.h"
-#include "export/UVAccessExport.h"
+#include "export/UGnExcex.h"
 #include "platform/db/DbErrors.h"
 #include "platform/ui/GuardedConnect.h"
 #include "platform/ui/Ui.h"
@@ -32,10 +32,8 @@ void TfrmFormaMaestro::spAccessExportClick() {
   TDataSet* ds = MainDataSet();
   if (!ds || !ds->Active() || ds->IsEmpty())
     throw EDatabaseError(QStringLiteral("No ha seleccionado registros para Exportar."));
-  TVAccessExport exporter;
-  exporter.setDataset(ds);
-  exporter.Campos().setLines(ds->GetFieldNames());
-  exporter.ExportarDataSet();
+  TFrmExcelex chooser(this);
+  chooser.AccessExport(ds, gStTipoUsuario);
 }
 
 void TfrmFormaMaestro::Texto1Click() {

@@ -287,6 +287,7 @@ void TfrmFormaMaestro::buildToolbar() {
   for (QToolButton* b : {spbReporte, SpBAyuda, SpdBttnCorreo, spbPreview, SpdBttnGraph,
                          SpdBttnReportes, SpExportaExcel})
     b->setEnabled(false);
+  wireExcelExport();
   connectExports();
   guardedConnect(SpeedButton1, &QToolButton::clicked, this, &TfrmFormaMaestro::SpeedButton1Click);
   guardedConnect(SpeedButton2, &QToolButton::clicked, this, &TfrmFormaMaestro::SpeedButton2Click);
