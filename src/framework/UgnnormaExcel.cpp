@@ -114,6 +114,9 @@ void TfrmFormaMaestro::exportThroughQuery() {
     if (main) copyParamsByPosition(*main, tmp);
     tmp.Open();
     if (tmp.IsEmpty()) throw Exception(QStringLiteral("No se han encontrado registros para exportar."));
+    // The level columns of the first record are worked out now, so a
+    // missing tree service is reported before the chooser opens.
+    if (tmp.OnCalcFields) tmp.FieldByName(QStringLiteral("DtfNmbNiv1"))->Value();
     chooser.PStGn_CamposExp(&tmp, gStTipoUsuario);
   } catch (const EAbort&) {
     throw;
