@@ -66,11 +66,14 @@ void writeText(TDataSet& ds, const QString& fileName, const TextOptions& options
   values.reserve(fields.size());
   std::exception_ptr failure;
   {
+    // The records are read in place (as the grid reads them), so the
+    // cursor, its scroll events and the controls are left alone.
     CursorKeeper keep(ds);
     try {
-      for (ds.First(); !ds.Eof(); ds.Next()) {
+      const int count = ds.RecordCount();
+      for (int row = 0; row < count; ++row) {
         values.clear();
-        for (TField* f : fields) values.append(f->Text());
+        for (TField* f : fields) values.append(f->textOf(ds.valueAt(row, f), false));
         text += values.join(QLatin1Char('\t'));
         text += QLatin1String("\r\n");
       }
