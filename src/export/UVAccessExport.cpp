@@ -69,7 +69,8 @@ class DatabaseFile {
 TVAccessExport::TVAccessExport(QObject* owner) : QObject(owner) {}
 
 QString TVAccessExport::dialogFilter() {
-  return QStringLiteral("Base de Datos SQLite (*.sqlite);;Base de Datos SQLite (*.db)");
+  // What is written is an SQLite database, and the dialog says so.
+  return QStringLiteral("Base de Datos SQLite (*.sqlite *.db)");
 }
 
 QString TVAccessExport::dialogTitle() { return QStringLiteral("VelmoR - Exportar Base de Datos"); }
