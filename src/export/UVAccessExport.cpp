@@ -86,7 +86,10 @@ QString TVAccessExport::columnDefinition(const TField& field) {
     case FieldType::Date:
     case FieldType::DateTime: return name + QStringLiteral(" DATETIME");
     case FieldType::Blob: return name + QStringLiteral(" LONGBINARY");
-    case FieldType::Memo: return name + QStringLiteral(" MEMO");
+    // "MEMO" alone would give the column numeric affinity in SQLite, which
+    // turns a memo such as "007" into the number 7; with "TEXT" in its type
+    // the column keeps memo text as text, as the desktop database does.
+    case FieldType::Memo: return name + QStringLiteral(" MEMO TEXT");
     default: return {};
   }
 }

@@ -39,7 +39,7 @@ class AccessExport : public ::testing::Test {
     ds.CreateDataSet();
     ds.AppendRecord({"Ana", 30, 7, 1.5, QDate(2024, 2, 29), QDateTime(QDate(2024, 3, 1), QTime(8, 30)),
                      "nota", QByteArray("\x01\x02", 2), true, 99.5});
-    ds.AppendRecord({"Luis", QVariant(), 8, QVariant(), QDate(1899, 12, 30), QVariant(), QVariant(),
+    ds.AppendRecord({"Luis", QVariant(), 8, QVariant(), QDate(1899, 12, 30), QVariant(), "007",
                      QVariant(), false, 1.0});
     exporter.setDataset(&ds);
     exporter.Campos().setLines(ds.GetFieldNames());
@@ -56,7 +56,7 @@ class AccessExport : public ::testing::Test {
 TEST_F(AccessExport, TableHasTheDocumentedColumnsAndOnlySupportedTypes) {
   EXPECT_EQ(exporter.createStatement(),
             "CREATE TABLE QryNmDalvo (NOMBRE VARCHAR (12),DIAS SMALLINT,COD_EMPL INTEGER,VALOR DOUBLE,"
-            "FEC_LIQU DATETIME,ACT_HORA DATETIME,NOTA MEMO,FOTO LONGBINARY)");
+            "FEC_LIQU DATETIME,ACT_HORA DATETIME,NOTA MEMO TEXT,FOTO LONGBINARY)");
   ui.queueFile(dir.filePath(QStringLiteral("salida")));  // no suffix: the default one is added
   exporter.ExportarDataSet();
   EXPECT_EQ(sqlite3(file, "SELECT sql FROM sqlite_master"), exporter.createStatement());
@@ -66,7 +66,7 @@ TEST_F(AccessExport, RowsFollowTheDateAndFloatRules) {
   exporter.exportTo(file);
   EXPECT_EQ(sqlite3(file, "SELECT NOMBRE, DIAS, COD_EMPL, VALOR, FEC_LIQU, ACT_HORA, NOTA, quote(FOTO) FROM QryNmDalvo"),
             "Ana|30|7|1.5|2024-02-29 00:00:00|2024-03-01 08:30:00|nota|X'0102'\n"
-            "Luis|<null>|8|0.0|<null>|<null>|<null>|NULL");
+            "Luis|<null>|8|0.0|<null>|<null>|007|NULL");
 }
 
 TEST_F(AccessExport, HandlersAreSetAsideAndPutBackAndTheDatasetEndsOnItsFirstRecord) {
