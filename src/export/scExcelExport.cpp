@@ -258,7 +258,7 @@ void TscExcelExport::exportWithoutProgram() {
   FrozenDataSet frozen(m_dataset);
   QString file = m_fileName.trimmed();
   if (file.isEmpty()) {
-    file = platform::ui().saveFile(QStringLiteral("Guardar Como"), QString(),
+    file = platform::ui().saveFile(QStringLiteral("Guardar Como"), QDir::homePath(),
                                    QStringLiteral("Libro de Excel (*.xlsx)"));
     if (file.isEmpty()) return;  // cancelled: nothing written, nothing said
     if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".xlsx");
