@@ -47,12 +47,16 @@ void XlsxSheet::check(int error) const {
     throw Exception(QString::fromUtf8(lxw_strerror(static_cast<lxw_error>(error))));
 }
 
-void XlsxSheet::writeText(int row, int col, const QString& text, const QString& numFormat) {
-  check(worksheet_write_string(m_sheet, row, col, text.toUtf8().constData(), format(numFormat)));
+void XlsxSheet::writeText(int row, int col, const QString& text, Format f) {
+  // Converted into one kept buffer: no allocation per cell once it is big enough.
+  m_utf8.resize(m_encoder.requiredSpace(text.size()) + 1);
+  char* end = m_encoder.appendToBuffer(m_utf8.data(), text);
+  *end = '\0';
+  check(worksheet_write_string(m_sheet, row, col, m_utf8.constData(), f));
 }
 
-void XlsxSheet::writeNumber(int row, int col, double value, const QString& numFormat) {
-  check(worksheet_write_number(m_sheet, row, col, value, format(numFormat)));
+void XlsxSheet::writeNumber(int row, int col, double value, Format f) {
+  check(worksheet_write_number(m_sheet, row, col, value, f));
 }
 
 void XlsxSheet::writeBoolean(int row, int col, bool value) {

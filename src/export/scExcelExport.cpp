@@ -8,6 +8,7 @@
 #include "reports/UGnEspera.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -53,6 +54,21 @@ std::unique_ptr<TFrmEspera> showWaitWindow() {
   platform::ui().processMessages();
   return w;
 }
+
+// Lets pending events run between blocks of rows, at most every 25 ms:
+// often enough for the wait window's clock and the user, while a long
+// export does not spend its time in the event loop.
+class EventPump {
+ public:
+  EventPump() { m_since.start(); }
+  void pump() {
+    if (m_since.elapsed() < 25) return;
+    platform::ui().processMessages();
+    m_since.restart();
+  }
+ private:
+  QElapsedTimer m_since;
+};
 
 // Gives freed memory back to the system (the working-set trim of long exports).
 void trimMemory() { malloc_trim(0); }
@@ -151,43 +167,43 @@ void TscExcelExport::exportWithProgram() {
   const QVector<TField*> fields = chosenFields();
   FrozenDataSet frozen(m_dataset);
   m_dataset->First();
-  QStringList formats;
-  writeHeadersAndFormats(fields, formats);
-  writeRows(fields, formats);
+  QVector<Column> columns;
+  writeHeadersAndFormats(fields, columns);
+  writeRows(columns);
   finishWithProgram();
 }
 
-void TscExcelExport::writeHeadersAndFormats(const QVector<TField*>& fields, QStringList& formats) {
+void TscExcelExport::writeHeadersAndFormats(const QVector<TField*>& fields, QVector<Column>& columns) {
   for (int c = 0; c < fields.size(); ++c) {
     excel::LetraColumna(c + 1, FRecExcelRestrictions.MaxNumCols);  // raises past the last column
-    const TField& f = *fields[c];
-    FExcelWorksheet->writeText(0, c, f.DisplayName());
+    TField* f = fields[c];
+    FExcelWorksheet->writeText(0, c, f->DisplayName());
     // A date-time column shows its time when the record it starts at has one.
-    const bool withTime = f.DataType() == FieldType::DateTime && !f.IsNull() &&
-                          f.AsDateTime().time() != QTime(0, 0);
-    formats << excel::FormatoCelda(f, withTime, FormatSettings);
-    if (f.Size() > 30) FExcelWorksheet->setColumnWidth(c, f.Size() <= kMaxColumnWidth ? f.Size() : 30);
+    const bool withTime = f->DataType() == FieldType::DateTime && !f->IsNull() &&
+                          f->AsDateTime().time() != QTime(0, 0);
+    Column col{f, Column::Number, f->DataType() == FieldType::Memo,
+               FExcelWorksheet->format(excel::FormatoCelda(*f, withTime, FormatSettings))};
+    if (excel::EsCampoTexto(*f)) col.kind = Column::Text;
+    else if (excel::EsCampoFecha(*f)) col.kind = Column::Date;
+    else if (f->DataType() == FieldType::Boolean) col.kind = Column::Boolean;
+    columns << col;
+    if (f->Size() > 30) FExcelWorksheet->setColumnWidth(c, f->Size() <= kMaxColumnWidth ? f->Size() : 30);
   }
 }
 
-void TscExcelExport::writeRows(const QVector<TField*>& fields, const QStringList& formats) {
-  QVector<QVector<QVariant>> block;
-  block.reserve(kBlockRows);
+void TscExcelExport::writeRows(const QVector<Column>& columns) {
+  const int cols = columns.size();
+  // One block of rows, filled record by record and written together.
+  std::vector<QVariant> block(size_t(kBlockRows) * size_t(cols));
+  int inBlock = 0;
   int firstRow = 1;  // data start below the headers
+  EventPump events;
   auto flush = [&] {
-    for (int r = 0; r < block.size(); ++r)
-      for (int c = 0; c < fields.size(); ++c) {
-        const QVariant& v = block[r][c];
-        if (!v.isValid()) continue;
-        const TField& f = *fields[c];
-        if (excel::EsCampoFecha(f)) FExcelWorksheet->writeNumber(firstRow + r, c, dateSerial(v), formats[c]);
-        else if (f.DataType() == FieldType::Boolean) FExcelWorksheet->writeBoolean(firstRow + r, c, v.toBool());
-        else if (excel::EsCampoTexto(f)) FExcelWorksheet->writeText(firstRow + r, c, v.toString(), formats[c]);
-        else FExcelWorksheet->writeNumber(firstRow + r, c, v.toDouble(), formats[c]);
-      }
-    firstRow += block.size();
-    block.clear();
-    platform::ui().processMessages();
+    for (int r = 0; r < inBlock; ++r)
+      for (int c = 0; c < cols; ++c) writeCell(firstRow + r, c, columns[c], block[size_t(r) * cols + c]);
+    firstRow += inBlock;
+    inBlock = 0;
+    events.pump();
   };
   int records = 0;
   for (; !m_dataset->Eof(); m_dataset->Next()) {
@@ -196,19 +212,35 @@ void TscExcelExport::writeRows(const QVector<TField*>& fields, const QStringList
       flush();
       throw Exception(QString::fromUtf8("Se ha sobrepasado la cantidad de registros permitidos para la versión de Excel."));
     }
-    QVector<QVariant> row(fields.size());
-    for (int c = 0; c < fields.size(); ++c) {
-      const TField& f = *fields[c];
-      if (f.IsNull()) continue;
-      row[c] = excel::EsCampoTexto(f) ? QVariant(trimmedText(f)) : f.Value();
-    }
-    block << row;
+    QVariant* row = &block[size_t(inBlock) * cols];
+    for (int c = 0; c < cols; ++c) row[c] = columns[c].field->Value();
+    ++inBlock;
     ++records;
-    if (block.size() == kBlockRows) flush();
+    if (inBlock == kBlockRows) flush();
     if (records % kTrimEvery == 0) trimMemory();
   }
   flush();
   trimMemory();
+}
+
+void TscExcelExport::writeCell(int row, int col, const Column& column, const QVariant& v) {
+  if (v.isNull()) return;  // a null field gives an empty cell
+  switch (column.kind) {
+    case Column::Text: {
+      // Most cells hold their own type: read it in place, convert the rest.
+      QString s = v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : v.toString();
+      if (column.memo) s = s.trimmed().left(kMemoChars);
+      FExcelWorksheet->writeText(row, col, s.trimmed(), column.format);
+      break;
+    }
+    case Column::Date: FExcelWorksheet->writeNumber(row, col, dateSerial(v), column.format); break;
+    case Column::Boolean: FExcelWorksheet->writeBoolean(row, col, v.toBool()); break;
+    case Column::Number: {
+      const double d = v.typeId() == QMetaType::Double ? *static_cast<const double*>(v.constData()) : v.toDouble();
+      FExcelWorksheet->writeNumber(row, col, d, column.format);
+      break;
+    }
+  }
 }
 
 void TscExcelExport::finishWithProgram() {
@@ -226,7 +258,7 @@ void TscExcelExport::exportWithoutProgram() {
   FrozenDataSet frozen(m_dataset);
   QString file = m_fileName.trimmed();
   if (file.isEmpty()) {
-    file = platform::ui().saveFile(QStringLiteral("Guardar Como"), QString(),
+    file = platform::ui().saveFile(QStringLiteral("Guardar Como"), QDir::homePath(),
                                    QStringLiteral("Libro de Excel (*.xlsx)"));
     if (file.isEmpty()) return;  // cancelled: nothing written, nothing said
     if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".xlsx");
@@ -236,11 +268,12 @@ void TscExcelExport::exportWithoutProgram() {
   m_written = file;
   for (int c = 0; c < fields.size(); ++c) FExcelWorksheet->writeText(0, c, fields[c]->DisplayLabel());
   int row = 1;
+  EventPump events;
   for (m_dataset->First(); !m_dataset->Eof(); m_dataset->Next(), ++row) {
     if (row >= FRecExcelRestrictions.MaxNumRows)
       throw Exception(QString::fromUtf8("Se ha sobrepasado la cantidad de registros permitidos para la versión de Excel."));
     writePlainRow(fields, row);
-    if (row % kBlockRows == 0) platform::ui().processMessages();
+    if (row % kBlockRows == 0) events.pump();
   }
   auto sheet = std::move(FExcelWorksheet);
   sheet->close();
@@ -256,7 +289,7 @@ void TscExcelExport::writePlainRow(const QVector<TField*>& fields, int row) {
     if (excel::EsCampoTexto(f)) {
       FExcelWorksheet->writeText(row, c, trimmedText(f));
     } else if (excel::EsCampoFlotante(f) || excel::EsCampoEntero(f)) {
-      FExcelWorksheet->writeNumber(row, c, f.AsFloat(), excel::MascaraTextoNumerico(f, fs));
+      FExcelWorksheet->writeNumber(row, c, f.AsFloat(), FExcelWorksheet->format(excel::MascaraTextoNumerico(f, fs)));
     } else if (excel::EsCampoFecha(f)) {
       const QVariant v = f.Value();
       const double serial = dateSerial(v);
@@ -268,7 +301,7 @@ void TscExcelExport::writePlainRow(const QVector<TField*>& fields, int row) {
         format = hasDate && hasTime ? fs.ShortDateFormat + u' ' + fs.ShortTimeFormat
                  : hasDate          ? fs.ShortDateFormat
                                     : fs.ShortTimeFormat;
-      FExcelWorksheet->writeNumber(row, c, serial, excel::TraducirFormatoFecha(format, fs));
+      FExcelWorksheet->writeNumber(row, c, serial, FExcelWorksheet->format(excel::TraducirFormatoFecha(format, fs)));
     } else if (f.DataType() == FieldType::Boolean) {
       FExcelWorksheet->writeBoolean(row, c, f.AsBoolean());
     }

@@ -12,6 +12,7 @@
 #include <memory>
 
 class XlsxSheet;
+struct lxw_format;
 
 class TscExcelExport : public QObject {
   Q_OBJECT
@@ -53,8 +54,16 @@ class TscExcelExport : public QObject {
   QVector<TField*> chosenFields() const;
   QString sheetTitle() const;
   void exportWithProgram();
-  void writeHeadersAndFormats(const QVector<TField*>& fields, QStringList& formats);
-  void writeRows(const QVector<TField*>& fields, const QStringList& formats);
+  // A column of the typed route: its field, how its cells are written, its format.
+  struct Column {
+    TField* field;
+    enum Kind { Text, Number, Date, Boolean } kind;
+    bool memo;
+    lxw_format* format;
+  };
+  void writeHeadersAndFormats(const QVector<TField*>& fields, QVector<Column>& columns);
+  void writeRows(const QVector<Column>& columns);
+  void writeCell(int row, int col, const Column& column, const QVariant& v);
   void finishWithProgram();
   void exportWithoutProgram();
   void writePlainRow(const QVector<TField*>& fields, int row);

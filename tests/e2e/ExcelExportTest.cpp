@@ -100,6 +100,18 @@ TEST_F(ExcelExport, WithoutAProgramTheWorkbookIsSavedWhereTheUserSays) {
   ASSERT_TRUE(app->click(chooser, "SpdBttnAsociaTodo"));
   ASSERT_TRUE(app->click(chooser, "BitBtn1"));
   save = expectWindow("Guardar Como");
+  // The wait window stays up with its message while the export runs, its
+  // clock going.
+  const auto wait = app->findWindow("Procesando");
+  ASSERT_TRUE(wait);
+  const auto message = app->find(*wait, "Label1");
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->value("text").toString(), QStringLiteral("Exportando a Excel, espere por favor."));
+  EXPECT_TRUE(waitUntil([&] {
+    const auto clock = app->find(*wait, "LblTimeEllapsed");
+    return clock && clock->value("text").toString() >= QStringLiteral("0h:00m:01s");
+  }, 5000)) << "the wait window's clock does not run";
+  app->screenshot("waiting");
   const QString target = dir.filePath("salarios");
   app->key("ctrl+a");
   app->type(target);
@@ -108,6 +120,7 @@ TEST_F(ExcelExport, WithoutAProgramTheWorkbookIsSavedWhereTheUserSays) {
   expectBox(QStringLiteral("Se ha generado el archivo Excel correctamente.\rValide por favor."));
   app->screenshot("saved");
   ASSERT_NO_FATAL_FAILURE(answerBox("Aceptar"));
+  EXPECT_TRUE(app->waitWindowGone("Procesando"));
   test::XlsxFile x(target + ".xlsx");
   ASSERT_TRUE(x.ok) << "no workbook at " << target.toStdString();
   EXPECT_EQ(x.lastRow, rows + 1);
