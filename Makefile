@@ -22,6 +22,7 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 bench: build
+	bash scripts/install-deps.sh --bench
 	VELMOR_BENCH_ROWS=$(VELMOR_BENCH_ROWS) bash bench/run.sh $(BUILD)
 
 clean:

@@ -6,7 +6,7 @@
 BUILD=${1:-build}
 export VELMOR_BENCH_ROWS=${VELMOR_BENCH_ROWS:-100000}
 # The benchmarks that take the row count as their first argument.
-TAKES_ROWS=" bench_appserver bench_form_first_paint bench_group_update bench_open_rows bench_qbe bench_vpfield_search "
+TAKES_ROWS=" bench_appserver bench_file_exports bench_form_first_paint bench_group_update bench_open_rows bench_qbe bench_vpfield_search bench_xlsx_export "
 status=0
 for b in "$BUILD"/bin/bench_*; do
   [ -x "$b" ] || continue

@@ -14,6 +14,11 @@ PKGS=(
   fonts-dejavu-core
   xvfb xdotool openbox x11-utils
 )
+# Heavy packages only the benchmarks use ("install-deps.sh --bench", run by
+# make bench): the office suite's command line is the .xlsx benchmark's floor.
+if [ "${1:-}" = "--bench" ]; then
+  PKGS+=(libreoffice-calc-nogui)
+fi
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

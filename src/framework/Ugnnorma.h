@@ -136,6 +136,12 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void DesactivarColoresClick();
   void ColoresDefaultClick();
 
+  // ---- exports
+  // Spreadsheet export of the main dataset, or of gStSqlExcel when a form sets it.
+  void SpBExcelClick();
+  // Tree-level columns of the export query's records.
+  void ExpExcelOnCalcFields(TDataSet* DataSet);
+
   // ---- errors, modal windows, close
   // Shows an error through the suite's error library (EAbort: nothing).
   // Raises "No se ha sido posible cargar la librería de Errores:
@@ -159,6 +165,13 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   // Close handler: colour settings, then ActualizarSalidas on the server.
   void FormClose();
   void FormDestroy();
+
+  // ---- exports: desktop database (chosen fields), text and XML files
+  void spAccessExportClick();
+  void Texto1Click();
+  void MnuIExportXMLClick();
+  // Writes the main dataset to fileName: mode 1 text, mode 2 XML.
+  void ExportarArchivo(int mode, const QString& fileName);
 
   // ---- group delete and group update
   void LogRegistro1Click();  // group delete, record by record
@@ -331,6 +344,8 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void AplicarFiltroInicial();
   // Creates the audit-date controls.
   void CrearFiltroFecha();
+  // Connects the export items and button to their handlers.
+  void connectExports();
   // Builds the dynamic tool menus (first QBE press).
   virtual void buildDynamicToolMenus() {}
   // First QBE press: opens the grid's dataset when closed and, for an
@@ -342,6 +357,9 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void assignGlyphsAndHints();
   // Shows an error with the default box (before the exception display is installed).
   void defaultErrorBox(const QString& text);
+  // Export buttons and menu items: their handlers and the print/export right.
+  void wireExcelExport();
+  void applyExportRights();
 
  private:
   // Start-up steps, in the order FormCreate runs them.
@@ -360,6 +378,9 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void assignMenuGlyphs();
   void buildGroupUpdateList();
   void readServerInfo();
+
+  void exportThroughQuery();
+  void buildExportFields(SClientDataSet& tmp, const QVector<remote::FieldDef>& defs);
 
   void buildLayout();
   void buildMenus();

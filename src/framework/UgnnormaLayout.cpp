@@ -168,7 +168,7 @@ void TfrmFormaMaestro::buildMenus() {
   InfoBde->setObjectName(QStringLiteral("InfoBde"));
 
   // Features that arrive with their own pieces stay present and disabled.
-  for (QAction* a : {Imprimir3, PrepararPgina1, Imprimir1, GenerarReportes1, Texto1, MnuIExportXML,
+  for (QAction* a : {Imprimir3, PrepararPgina1, Imprimir1, GenerarReportes1,
                      Ayuda1, zzz1, AcercadeVelmoR1})
     a->setEnabled(false);
 
@@ -285,8 +285,10 @@ void TfrmFormaMaestro::buildToolbar() {
 
   // Features that arrive with their own pieces stay present and disabled.
   for (QToolButton* b : {spbReporte, SpBAyuda, SpdBttnCorreo, spbPreview, SpdBttnGraph,
-                         SpdBttnReportes, SpExportaExcel, spAccessExport})
+                         SpdBttnReportes, SpExportaExcel})
     b->setEnabled(false);
+  wireExcelExport();
+  connectExports();
   guardedConnect(SpeedButton1, &QToolButton::clicked, this, &TfrmFormaMaestro::SpeedButton1Click);
   guardedConnect(SpeedButton2, &QToolButton::clicked, this, &TfrmFormaMaestro::SpeedButton2Click);
   guardedConnect(SpeedButton4, &QToolButton::clicked, this, &TfrmFormaMaestro::SpeedButton4Click);

@@ -280,6 +280,7 @@ void TfrmFormaMaestro::applyRights() {
     for (QWidget* w : std::initializer_list<QWidget*>{spbReporte, spbPreview, SpdBttnGraph,
                                                        SpdBttnReportes, SpExportaExcel, spAccessExport})
       w->setEnabled(false);
+  applyExportRights();
   if (!r.mayPrint()) {
     Imprimir3->setEnabled(false);
     Imprimir1->setEnabled(false);

@@ -4,9 +4,12 @@
 
 #include <QHash>
 #include <QMap>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 using remote::ChangeKind;
 using remote::FieldDef;
@@ -47,37 +50,56 @@ TypeName typeName(FieldType t) {
   return {QStringLiteral("string"), {}};
 }
 
+// The packet's fieldtype and SUBTYPE as a field type. Types without one of
+// their own here map to the nearest that holds every value (ui4 → LargeInt).
 bool typeFromName(const QString& ft, const QString& sub, FieldType& out) {
   const QString t = ft.toLower();
-  if (t == QLatin1String("string"))
-    out = sub.compare(QLatin1String("FixedChar"), Qt::CaseInsensitive) == 0 ? FieldType::FixedString
-                                                                            : FieldType::String;
+  const auto subIs = [&](const char* s) { return sub.compare(QLatin1String(s), Qt::CaseInsensitive) == 0; };
+  if (t == QLatin1String("string")) out = subIs("FixedChar") ? FieldType::FixedString : FieldType::String;
   else if (t == QLatin1String("string.uni")) out = FieldType::WideString;
   else if (t == QLatin1String("i1") || t == QLatin1String("i2") || t == QLatin1String("ui1")) out = FieldType::SmallInt;
-  else if (t == QLatin1String("i4") || t == QLatin1String("ui4")) out = FieldType::Integer;
+  else if (t == QLatin1String("i4")) out = FieldType::Integer;
   else if (t == QLatin1String("ui2")) out = FieldType::Word;
-  else if (t == QLatin1String("i8") || t == QLatin1String("ui8")) out = FieldType::LargeInt;
+  else if (t == QLatin1String("i8") || t == QLatin1String("ui4") || t == QLatin1String("ui8")) out = FieldType::LargeInt;
   else if (t == QLatin1String("boolean")) out = FieldType::Boolean;
-  else if (t == QLatin1String("r8") || t == QLatin1String("r4"))
-    out = sub.compare(QLatin1String("Money"), Qt::CaseInsensitive) == 0 ? FieldType::Currency
-                                                                        : FieldType::Float;
+  else if (t == QLatin1String("r8") || t == QLatin1String("r4")) out = subIs("Money") ? FieldType::Currency : FieldType::Float;
   else if (t == QLatin1String("fixed") || t == QLatin1String("fixedfmt")) out = FieldType::BCD;
   else if (t == QLatin1String("date")) out = FieldType::Date;
   else if (t == QLatin1String("time")) out = FieldType::Time;
   else if (t == QLatin1String("datetime") || t == QLatin1String("sqldatetime")) out = FieldType::DateTime;
-  else if (t == QLatin1String("bin.hex"))
-    out = (sub.compare(QLatin1String("Text"), Qt::CaseInsensitive) == 0 ||
-           sub.compare(QLatin1String("WideText"), Qt::CaseInsensitive) == 0)
-              ? FieldType::Memo
-              : FieldType::Blob;
+  else if (t == QLatin1String("bin.hex")) out = subIs("Text") || subIs("WideText") ? FieldType::Memo : FieldType::Blob;
   else return false;
   return true;
+}
+
+// Attribute names of other writers come in any case (width, subtype...).
+QString attr(const QXmlStreamAttributes& a, const char* name) {
+  for (const QXmlStreamAttribute& x : a)
+    if (x.name().compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return x.value().toString();
+  return {};
 }
 
 QString doubleText(double d) {
   QString s = QString::number(d, 'g', 15);
   if (s.toDouble() != d) s = QString::number(d, 'g', 17);
   return s;
+}
+
+// A decimal number as the format writes it: optional sign, digits, point.
+bool isDecimalText(const QString& s) {
+  static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
+  return re.match(s).hasMatch();
+}
+
+// Significant digits of a decimal text (leading and trailing zeros aside).
+int significantDigits(const QString& s) {
+  QString digits;
+  for (QChar c : s)
+    if (c.isDigit()) digits.append(c);
+  while (digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
+  if (s.contains(QLatin1Char('.')) || digits.isEmpty())
+    while (digits.endsWith(QLatin1Char('0'))) digits.chop(1);
+  return int(digits.size());
 }
 
 QString encode(const QVariant& v, FieldType t) {
@@ -87,9 +109,12 @@ QString encode(const QVariant& v, FieldType t) {
     case FieldType::Integer:
     case FieldType::Word:
     case FieldType::LargeInt: return QString::number(v.toLongLong());
+    case FieldType::BCD:
+      // Decimal text kept from a file goes back digit for digit.
+      if (v.typeId() == QMetaType::QString && isDecimalText(v.toString())) return v.toString();
+      return doubleText(v.toDouble());
     case FieldType::Float:
-    case FieldType::Currency:
-    case FieldType::BCD: return doubleText(v.toDouble());
+    case FieldType::Currency: return doubleText(v.toDouble());
     case FieldType::Date: {
       const QDate d = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
       return d.toString(QStringLiteral("yyyyMMdd"));
@@ -102,18 +127,30 @@ QString encode(const QVariant& v, FieldType t) {
       QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
       return dt.toString(QStringLiteral("yyyyMMdd'T'hh:mm:sszzz"));
     }
-    case FieldType::Memo: return QString::fromLatin1(v.toString().toUtf8().toBase64());
+    case FieldType::Memo: return v.toString();  // memo text is plain attribute text
     case FieldType::Blob: return QString::fromLatin1(v.toByteArray().toBase64());
     default: return v.toString();
   }
 }
 
-bool decode(const QString& s, FieldType t, QVariant& out) {
+bool isText(FieldType t) {
+  return t == FieldType::String || t == FieldType::FixedString || t == FieldType::WideString ||
+         t == FieldType::Memo;
+}
+
+// An empty attribute is a value changed to null only in the new version of
+// an edited record; elsewhere it is empty text or a zero-length blob.
+bool decodeEmpty(FieldType t, bool changedFields, QVariant& out) {
+  if (changedFields) out = QVariant();
+  else if (isText(t)) out = QString(QLatin1String(""));
+  else if (t == FieldType::Blob) out = QByteArray("", 0);
+  else out = QVariant();
+  return true;
+}
+
+bool decode(const QString& s, FieldType t, bool changedFields, QVariant& out) {
   bool ok = true;
-  if (s.isEmpty()) {  // a value changed to null (new versions of modified rows)
-    out = QVariant();
-    return true;
-  }
+  if (s.isEmpty()) return decodeEmpty(t, changedFields, out);
   switch (t) {
     case FieldType::Boolean:
       out = s.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0 || s == QLatin1String("1");
@@ -122,9 +159,16 @@ bool decode(const QString& s, FieldType t, QVariant& out) {
     case FieldType::SmallInt:
     case FieldType::Integer:
     case FieldType::Word: out = s.toInt(&ok); return ok;
+    case FieldType::BCD: {
+      const double d = s.toDouble(&ok);
+      if (!ok || !isDecimalText(s)) return false;
+      // A double where it holds every digit (15 significant ones); the
+      // exact text where it does not, so no digit is lost on a re-save.
+      out = significantDigits(s) <= 15 ? QVariant(d) : QVariant(s);
+      return true;
+    }
     case FieldType::Float:
-    case FieldType::Currency:
-    case FieldType::BCD: out = s.toDouble(&ok); return ok;
+    case FieldType::Currency: out = s.toDouble(&ok); return ok;
     case FieldType::Date: {
       const QDate d = QDate::fromString(s.left(8), QStringLiteral("yyyyMMdd"));
       out = d;
@@ -146,8 +190,13 @@ bool decode(const QString& s, FieldType t, QVariant& out) {
       out = dt;
       return dt.isValid();
     }
-    case FieldType::Memo: out = QString::fromUtf8(QByteArray::fromBase64(s.toLatin1())); return true;
-    case FieldType::Blob: out = QByteArray::fromBase64(s.toLatin1()); return true;
+    case FieldType::Memo: out = s; return true;
+    case FieldType::Blob: {
+      auto r = QByteArray::fromBase64Encoding(s.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+      if (!r) return false;
+      out = *r;
+      return true;
+    }
     default: out = s; return true;
   }
 }
@@ -156,19 +205,23 @@ void writeFields(QXmlStreamWriter& w, const QVector<FieldDef>& fields) {
   w.writeStartElement(QStringLiteral("FIELDS"));
   for (const FieldDef& f : fields) {
     const TypeName tn = typeName(f.type);
+    const QString subtype = f.packetSubtype.isEmpty() ? tn.subtype : f.packetSubtype;
     w.writeStartElement(QStringLiteral("FIELD"));
     w.writeAttribute(QStringLiteral("attrname"), f.name);
-    w.writeAttribute(QStringLiteral("fieldtype"), tn.fieldtype);
+    w.writeAttribute(QStringLiteral("fieldtype"), f.packetType.isEmpty() ? tn.fieldtype : f.packetType);
     if (f.required) w.writeAttribute(QStringLiteral("required"), QStringLiteral("true"));
     if (f.readOnly) w.writeAttribute(QStringLiteral("readonly"), QStringLiteral("true"));
-    if (!tn.subtype.isEmpty()) w.writeAttribute(QStringLiteral("SUBTYPE"), tn.subtype);
+    if (!subtype.isEmpty()) w.writeAttribute(QStringLiteral("SUBTYPE"), subtype);
     if (f.type == FieldType::String || f.type == FieldType::FixedString)
       w.writeAttribute(QStringLiteral("WIDTH"), QString::number(f.size > 0 ? f.size : 20));
     else if (f.type == FieldType::WideString)
       w.writeAttribute(QStringLiteral("WIDTH"), QString::number(2 * (f.size > 0 ? f.size : 20)));
     else if (f.type == FieldType::BCD) {
-      w.writeAttribute(QStringLiteral("DECIMALS"), QString::number(f.size > 0 ? f.size : 4));
-      w.writeAttribute(QStringLiteral("WIDTH"), QStringLiteral("18"));
+      // WIDTH is the precision, DECIMALS the scale. A field whose precision
+      // is known (read from a packet) keeps its scale as it is, 0 too.
+      const bool known = f.precision > 0;
+      w.writeAttribute(QStringLiteral("DECIMALS"), QString::number(known ? f.size : (f.size > 0 ? f.size : 4)));
+      w.writeAttribute(QStringLiteral("WIDTH"), QString::number(known ? f.precision : 18));
     }
     w.writeEndElement();
   }
@@ -254,21 +307,27 @@ Parsed parse(const QByteArray& xml) {
       FieldDef f;
       f.name = a.value(QStringLiteral("attrname")).toString();
       if (f.name.isEmpty()) invalid(QStringLiteral("campo sin nombre"));
-      const QString ft = a.value(QStringLiteral("fieldtype")).toString();
-      const QString sub = a.value(QStringLiteral("SUBTYPE")).toString();
+      const QString ft = attr(a, "fieldtype");
+      const QString sub = attr(a, "SUBTYPE");
       if (!typeFromName(ft, sub, f.type))
         invalid(QStringLiteral("tipo de campo '%1' no admitido").arg(ft));
-      const int width = a.value(QStringLiteral("WIDTH")).toInt();
+      const TypeName own = typeName(f.type);
+      if (ft != own.fieldtype) f.packetType = ft;
+      if (sub != own.subtype) f.packetSubtype = sub;
+      const int width = attr(a, "WIDTH").toInt();
       if (f.type == FieldType::String || f.type == FieldType::FixedString) f.size = width;
       else if (f.type == FieldType::WideString) f.size = width / 2;
-      else if (f.type == FieldType::BCD) f.size = a.value(QStringLiteral("DECIMALS")).toInt();
-      f.required = a.value(QStringLiteral("required")).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-      f.readOnly = a.value(QStringLiteral("readonly")).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+      else if (f.type == FieldType::BCD) {
+        f.size = attr(a, "DECIMALS").toInt();
+        f.precision = width;
+      }
+      f.required = attr(a, "required").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+      f.readOnly = attr(a, "readonly").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
       index.insert(f.name.toUpper(), p.fields.size());
       p.fields.append(f);
       r.skipCurrentElement();
     } else if (name == QLatin1String("PARAMS")) {
-      const QString log = r.attributes().value(QStringLiteral("CHANGE_LOG")).toString();
+      const QString log = attr(r.attributes(), "CHANGE_LOG");
       for (const QString& part : log.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         bool ok = false;
         const int v = part.toInt(&ok);
@@ -279,16 +338,16 @@ Parsed parse(const QByteArray& xml) {
       InRow row;
       row.values = Row(p.fields.size());
       row.present = QVector<bool>(p.fields.size(), false);
-      for (const QXmlStreamAttribute& a : r.attributes()) {
+      const QXmlStreamAttributes attributes = r.attributes();
+      row.state = attr(attributes, "RowState").toInt();
+      const bool changedFields = row.state & rsModified;
+      for (const QXmlStreamAttribute& a : attributes) {
         const QString an = a.name().toString();
-        if (an == QLatin1String("RowState")) {
-          row.state = a.value().toInt();
-          continue;
-        }
+        if (an.compare(QLatin1String("RowState"), Qt::CaseInsensitive) == 0) continue;
         const int i = index.value(an.toUpper(), -1);
         if (i < 0) continue;
         QVariant v;
-        if (!decode(a.value().toString(), p.fields[i].type, v))
+        if (!decode(a.value().toString(), p.fields[i].type, changedFields, v))
           invalid(QStringLiteral("valor '%1' del campo %2").arg(a.value().toString(), an));
         row.values[i] = v;
         row.present[i] = true;
@@ -339,53 +398,56 @@ QByteArray DataPacketXml::write(TDataSet& ds) {
   return write(fields, rows);
 }
 
+// The layout other readers expect: the new version of an edited record
+// right after its original, a deleted record where it stood.
 QByteArray DataPacketXml::write(const TClientDataSet& ds) {
   const QVector<FieldDef>& fields = ds.FieldDefs();
+  // Deleted records by the place they were deleted from, oldest first.
+  QVector<std::pair<int, qint64>> deletedAt;
+  for (qint64 id : ds.changeOrder()) {
+    const auto& e = *ds.m_log.constFind(id);
+    if (e.kind == ChangeKind::Delete) deletedAt.append({std::max(0, e.storeHint), id});
+  }
+  std::stable_sort(deletedAt.begin(), deletedAt.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  int nextDeleted = 0;
   QVector<OutRow> rows;
-  QHash<qint64, int> rowNoOfId;
-  rows.reserve(ds.storeCount());
+  QHash<qint64, int> rowNoOfId, modifiedRowNo;
+  rows.reserve(ds.storeCount() + deletedAt.size());
+  const auto writeDeletedBefore = [&](int storePos) {
+    while (nextDeleted < deletedAt.size() && deletedAt[nextDeleted].first <= storePos) {
+      const qint64 id = deletedAt[nextDeleted++].second;
+      rows.append(OutRow{&ds.m_log.constFind(id)->original, rsDeleted, {}});
+      rowNoOfId.insert(id, rows.size());
+    }
+  };
   for (int i = 0; i < ds.storeCount(); ++i) {
+    writeDeletedBefore(i);
     const auto& rec = ds.recordAtStore(i);
     auto it = ds.m_log.find(rec.id);
-    OutRow o;
     if (it == ds.m_log.end()) {
-      o.values = &rec.values;
+      rows.append(OutRow{&rec.values, 0, {}});
     } else if (it->kind == ChangeKind::Insert) {
-      o.values = &rec.values;
-      o.state = rsInserted;
+      rows.append(OutRow{&rec.values, rsInserted, {}});
     } else {
-      o.values = &it->original;  // Modify: the original where the record is
-      o.state = rsOriginal;
+      rows.append(OutRow{&it->original, rsOriginal, {}});
+      rowNoOfId.insert(rec.id, rows.size());
+      // The new version carries only the changed fields.
+      OutRow o{&rec.values, rsModified, QVector<bool>(fields.size(), false)};
+      for (int c = 0; c < fields.size(); ++c) {
+        const QVariant a = it->original.value(c), b = rec.values.value(c);
+        o.only[c] = a.isNull() != b.isNull() || (!a.isNull() && a != b);
+      }
+      rows.append(o);
+      modifiedRowNo.insert(rec.id, rows.size());
+      continue;
     }
-    rows.append(o);
     rowNoOfId.insert(rec.id, rows.size());
   }
-  // Deleted records keep their original values.
-  for (auto it = ds.m_log.begin(); it != ds.m_log.end(); ++it) {
-    if (it->kind != ChangeKind::Delete) continue;
-    rows.append(OutRow{&it->original, rsDeleted, {}});
-    rowNoOfId.insert(it.key(), rows.size());
-  }
-  // New versions of modified records carry only the changed fields.
-  QHash<qint64, int> modifiedRowNo;
-  for (int i = 0; i < ds.storeCount(); ++i) {
-    const auto& rec = ds.recordAtStore(i);
-    auto it = ds.m_log.find(rec.id);
-    if (it == ds.m_log.end() || it->kind != ChangeKind::Modify) continue;
-    OutRow o;
-    o.values = &rec.values;
-    o.state = rsModified;
-    o.only = QVector<bool>(fields.size(), false);
-    for (int c = 0; c < fields.size(); ++c) {
-      const QVariant a = it->original.value(c), b = rec.values.value(c);
-      o.only[c] = a.isNull() != b.isNull() || (!a.isNull() && a != b);
-    }
-    rows.append(o);
-    modifiedRowNo.insert(rec.id, rows.size());
-  }
+  writeDeletedBefore(std::numeric_limits<int>::max());
   QVector<int> log;
   for (qint64 id : ds.changeOrder()) {
-    const auto& e = ds.m_log[id];
+    const auto& e = *ds.m_log.constFind(id);
     switch (e.kind) {
       case ChangeKind::Insert: log << rowNoOfId.value(id) << 0 << rsInserted; break;
       case ChangeKind::Modify: log << modifiedRowNo.value(id) << rowNoOfId.value(id) << rsModified; break;
@@ -420,6 +482,12 @@ void DataPacketXml::read(const QByteArray& xml, TClientDataSet& ds) {
       seqOfRow.insert(row, seq);
     }
   }
+  // Writers that put the new version right after its original may leave
+  // the pair out of the change log: link them by place.
+  for (int i = 2; i <= n; ++i)
+    if ((p.rows[i - 1].state & rsModified) && p.rows[i - 2].state == rsOriginal &&
+        !modifiedOf.contains(i - 1) && !std::count(modifiedOf.cbegin(), modifiedOf.cend(), i))
+      modifiedOf.insert(i - 1, i);
   struct Pending {
     ChangeKind kind;
     int seq;

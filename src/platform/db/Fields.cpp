@@ -347,8 +347,10 @@ QString TDateTimeField::textOf(const QVariant& value, bool displayText) const {
   if (value.isNull()) return QString();
   QDateTime dt;
   switch (value.typeId()) {
-    case QMetaType::QDate: dt = QDateTime(value.toDate(), QTime(0, 0)); break;
-    case QMetaType::QTime: dt = QDateTime(QDate(1899, 12, 30), value.toTime()); break;
+    // A day or a time alone, as universal time: no zone to look up, and no
+    // skipped local midnight to move the day.
+    case QMetaType::QDate: dt = QDateTime(value.toDate(), QTime(0, 0), Qt::UTC); break;
+    case QMetaType::QTime: dt = QDateTime(QDate(1899, 12, 30), value.toTime(), Qt::UTC); break;
     default: dt = value.toDateTime();
   }
   QString fmt;

@@ -272,6 +272,11 @@ QString FloatToStr(double value) { return FloatToStr(value, FormatSettings); }
 QString FloatToStr(double value, const TFormatSettings& fs) {
   if (std::isnan(value)) return QStringLiteral("NAN");
   if (std::isinf(value)) return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+  if (value == 0) return QStringLiteral("0");
+  // Between 1E-4 and 1E15 the text is the 15-digit plain form, which the
+  // library's shortest 'g' form gives directly (exports format millions of these).
+  QString plain = QString::number(value, 'g', 15);
+  if (!plain.contains(QLatin1Char('e'))) return plain.replace(QLatin1Char('.'), fs.DecimalSeparator);
   const Decimal d = toDecimal(value);
   if (d.isZero()) return QStringLiteral("0");
   QString out;
@@ -716,8 +721,11 @@ QString FormatDateTime(const QString& format, const QDateTime& value, const TFor
   return out;
 }
 
+// A day or a time of day alone is formatted as universal time: nothing of
+// it depends on the time zone, and a local midnight that a daylight-saving
+// change skips must not move the day (it also spares a zone look-up per value).
 QString FormatDateTime(const QString& format, const QDate& value) {
-  return FormatDateTime(format, QDateTime(value, QTime(0, 0)));
+  return FormatDateTime(format, QDateTime(value, QTime(0, 0), Qt::UTC));
 }
 
 QString DateToStr(const QDate& value) { return FormatDateTime(FormatSettings.ShortDateFormat, value); }
@@ -725,7 +733,7 @@ QString DateToStr(const QDateTime& value) {
   return FormatDateTime(FormatSettings.ShortDateFormat, value);
 }
 QString TimeToStr(const QTime& value) {
-  return FormatDateTime(FormatSettings.LongTimeFormat, QDateTime(QDate(1899, 12, 30), value));
+  return FormatDateTime(FormatSettings.LongTimeFormat, QDateTime(QDate(1899, 12, 30), value, Qt::UTC));
 }
 QString TimeToStr(const QDateTime& value) {
   return FormatDateTime(FormatSettings.LongTimeFormat, value);

@@ -38,10 +38,16 @@ struct FieldDef {
   bool required = false; // NOT NULL on the server
   bool readOnly = false;
   bool inKey = false;    // part of the table's primary key
+  int precision = 0;     // BCD: total digits (0: not known)
+  // The XML data packet's own fieldtype and SUBTYPE when they differ from
+  // what this type is written as (ui4, fixedFMT, r4, WideText...), so a
+  // file read and saved again keeps them.
+  QString packetType, packetSubtype;
 };
 
 // Values: QVariant() is null. Strings are QString, integers qint64 or int,
-// floats/currency/BCD double, Boolean bool, Date QDate, Time QTime,
+// floats/currency double, BCD double (or its exact decimal text, a QString,
+// when a double cannot hold every digit), Boolean bool, Date QDate, Time QTime,
 // DateTime QDateTime, Memo QString, Blob QByteArray.
 using Row = QVector<QVariant>;
 
