@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 #include <vector>
 #include <xlsxwriter.h>
 
@@ -135,16 +136,26 @@ void writeCsv(const std::vector<Plain>& rows, const QString& file) {
         << fromSerial(p.stamp).toString("yyyy-MM-dd hh:mm") << '\n';
 }
 
-double medianMs(const std::function<void()>& fn) {
-  std::vector<double> times;
-  for (int i = 0; i < kRuns; ++i) {
-    QElapsedTimer t;
-    t.start();
-    fn();
-    times.push_back(t.nsecsElapsed() / 1e6);
-  }
+double median(std::vector<double> times) {
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
+}
+
+double elapsedMs(const std::function<void()>& fn) {
+  QElapsedTimer t;
+  t.start();
+  fn();
+  return t.nsecsElapsed() / 1e6;
+}
+
+// Medians of a and b, run in turn so that both meet the same machine load.
+std::pair<double, double> pairedMedians(const std::function<void()>& a, const std::function<void()>& b) {
+  std::vector<double> ta, tb;
+  for (int i = 0; i < kRuns; ++i) {
+    ta.push_back(elapsedMs(a));
+    tb.push_back(elapsedMs(b));
+  }
+  return {median(ta), median(tb)};
 }
 
 double statusKb(const char* key) {
@@ -155,8 +166,10 @@ double statusKb(const char* key) {
   return 0;
 }
 
-// The export's own peak: the peak RSS is reset to the current RSS first.
+// The export's own peak: freed heap goes back to the system (so the export
+// cannot hide in it) and the peak RSS is reset to the current RSS first.
 double exportPeakMb(TDataSet& ds, const QString& file) {
+  malloc_trim(0);
   QFile clear(QStringLiteral("/proc/self/clear_refs"));
   if (clear.open(QIODevice::WriteOnly)) clear.write("5");
   clear.close();
@@ -199,8 +212,8 @@ int main(int argc, char** argv) {
     ds.setObjectName("QryNmDalvo");
     loadDataSet(ds, rows);
     const QString ours = dir.filePath("export.xlsx"), floor = dir.filePath("plain.xlsx");
-    const double exportMs = medianMs([&] { exportOnce(ds, ours); });
-    const double libraryMs = medianMs([&] { plainLibrary(plain, floor); });
+    const auto [exportMs, libraryMs] =
+        pairedMedians([&] { exportOnce(ds, ours); }, [&] { plainLibrary(plain, floor); });
     const double ratio = exportMs / libraryMs;
     std::printf("xlsx export, %d rows x 14 columns: %.0f ms; plain libxlsxwriter: %.0f ms; ratio %.2f (limit %.2f)\n",
                 rows, exportMs, libraryMs, ratio, kLibraryLimit);
@@ -213,12 +226,14 @@ int main(int argc, char** argv) {
       const QString csv = dir.filePath("rows.csv");
       writeCsv(plain, csv);
       const QString profile = "-env:UserInstallation=file://" + dir.filePath("lo-profile");
-      const double officeMs = medianMs([&] {
-        QProcess p;
-        p.start(office, {profile, "--headless", "--convert-to", "xlsx", "--outdir", dir.filePath("lo"), csv});
-        p.waitForFinished(-1);
-      });
-      const double factor = officeMs / exportMs;
+      const auto [officeMs, againMs] = pairedMedians(
+          [&] {
+            QProcess p;
+            p.start(office, {profile, "--headless", "--convert-to", "xlsx", "--outdir", dir.filePath("lo"), csv});
+            p.waitForFinished(-1);
+          },
+          [&] { exportOnce(ds, ours); });
+      const double factor = officeMs / againMs;
       std::printf("libreoffice --convert-to xlsx of the same rows as CSV: %.0f ms; export is %.1fx faster (at least %.1fx)\n",
                   officeMs, factor, kOfficeFactor);
       if (factor < kOfficeFactor) status = 1;

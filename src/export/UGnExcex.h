@@ -1,7 +1,9 @@
 #pragma once
 // TFrmExcelex: the field chooser of the exports. The user moves fields
 // between the available and the chosen list (buttons or double clicks);
-// on OK the chosen fields, in order, go to the spreadsheet writer.
+// on OK the chosen fields, in order, go to the spreadsheet writer. The
+// database export fills it with data fields only and reads the choice back
+// (LlenarDisponibles, Escoger, CamposSeleccionados).
 #include <QDialog>
 #include <QString>
 #include <QStringList>

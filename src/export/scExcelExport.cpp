@@ -153,9 +153,12 @@ void TscExcelExport::ExportDataSet() {
     throw;
   } catch (const std::exception& e) {
     const QString reason = errorText(e);
+    // What was written is kept: shown in the program, or completed in the
+    // file the user named.
     if (gBoExcelInstalled) {
-      // What was written is still shown.
       try { finishWithProgram(); } catch (const std::exception&) {}
+    } else {
+      FExcelWorksheet.reset();
     }
     throw Exception(QStringLiteral("Se produjo un error durante la exportación: ") + reason);
   }
