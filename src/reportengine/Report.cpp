@@ -198,16 +198,36 @@ PreparedReport& Report::prepare() {
 }
 
 void Report::exportToPdf(const QString& fileName) {
-  PreparedReport& run = m_prepared ? *m_prepared : prepare();
-  int next = 0;
-  PdfExporter::write(
-      fileName,
-      [&](PreparedPage& page) {
-        const PreparedPage* p = run.page(next++);
-        if (p) page = *p;
-        return p != nullptr;
-      },
-      m_options.name);
+  if (m_prepared) {  // the run a preview shows: its pages are kept
+    int next = 0;
+    PdfExporter::write(
+        fileName,
+        [&](PreparedPage& page) {
+          const PreparedPage* p = m_prepared->page(next++);
+          if (p) page = *p;
+          return p != nullptr;
+        },
+        m_options.name);
+    return;
+  }
+  // A run of its own whose pages go to the file one by one.
+  const ReportState before = m_state;
+  m_state = ReportState::Running;
+  try {
+    ReportLayout layout(*this);
+    PdfExporter::write(
+        fileName,
+        [&](PreparedPage& page) {
+          if (layout.atEnd()) return false;
+          page = layout.nextPage();
+          return true;
+        },
+        m_options.name);
+  } catch (...) {
+    m_state = before;
+    throw;
+  }
+  m_state = before;
 }
 
 int Report::showPreview(QWidget* parent) {
