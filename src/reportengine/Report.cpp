@@ -3,6 +3,7 @@
 #include "reportengine/ReportError.h"
 #include "reportengine/designer/DesignerWindow.h"
 #include "reportengine/exporters/PdfExporter.h"
+#include "reportengine/exporters/PrintExporter.h"
 #include "reportengine/layout/ReportLayout.h"
 #include "reportengine/preview/PreviewWindow.h"
 #include "reportengine/serializers/TemplateXml.h"
@@ -228,6 +229,16 @@ void Report::exportToPdf(const QString& fileName) {
     throw;
   }
   m_state = before;
+}
+
+int Report::print(QPrinter& printer) {
+  PreparedReport& run = m_prepared ? *m_prepared : prepare();
+  int next = 0;
+  return PrintExporter::print(printer, [&](PreparedPage& page) {
+    const PreparedPage* p = run.page(next++);
+    if (p) page = *p;
+    return p != nullptr;
+  });
 }
 
 int Report::showPreview(QWidget* parent) {
