@@ -7,7 +7,10 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -166,6 +169,46 @@ TEST_F(DesignerWindowTest, ADraggedObjectDroppedOnAnotherBandBelongsToIt) {
     return d.result();
   });
   EXPECT_EQ(report.findItem("Footer")->band()->name(), "Header1");
+}
+
+// A query class registered by the program: its rows come from memory.
+class ListQuery : public CustomQuery {
+ public:
+  QString className() const override { return "TListQuery"; }
+  QString description() const override { return "Consulta de prueba"; }
+  TDataSet* dataSet() override { return &rows; }
+  void createdInDesigner() override { placed = true; }
+  void open() override {
+    if (!rows.Active()) test::fillRows(rows, 2);
+  }
+  TClientDataSet rows;
+  bool placed = false;
+};
+
+TEST_F(DesignerWindowTest, QueriesOfRegisteredClassesArePlacedAndTheirSqlEdited) {
+  QueryRegistry::registerClass("TListQuery", "Consulta de prueba", [] { return std::make_unique<ListQuery>(); });
+  const bool saved = design([](DesignerWindow& d) {
+    auto* menu = d.findChild<QMenu*>("MnuQueries");
+    EXPECT_TRUE(menu);
+    if (!menu) return int(platform::mrCancel);
+    menu->findChild<QAction*>("ActTListQuery")->trigger();
+    auto* q = static_cast<ListQuery*>(d.working().findQuery("Query1"));
+    EXPECT_TRUE(q && q->placed);
+    auto* sql = d.findChild<QPlainTextEdit*>("EdtSql");
+    EXPECT_TRUE(sql->isEnabled());
+    sql->setPlainText("SELECT *\nFROM T");
+    d.findChild<QPushButton*>("BtnApplySql")->click();
+    EXPECT_EQ(q->sql(), QStringList({"SELECT *", "FROM T"}));
+    d.undo();
+    EXPECT_EQ(d.working().findQuery("Query1")->sql(), QStringList());
+    EXPECT_EQ(sql->toPlainText(), "");
+    d.save();
+    return d.result();
+  });
+  ASSERT_TRUE(saved);
+  ASSERT_TRUE(report.findQuery("Query1"));
+  EXPECT_EQ(report.findQuery("Query1")->className(), "TListQuery");
+  QueryRegistry::unregisterClass("TListQuery");
 }
 
 TEST_F(DesignerWindowTest, AnEmptyReportGetsAPageOfTheDesignerSettings) {

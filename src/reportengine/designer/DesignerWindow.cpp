@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSplitter>
@@ -115,6 +117,19 @@ void DesignerWindow::buildToolbar(QHBoxLayout* bar) {
     connect(a, &QAction::triggered, this, [this, kind = kind] { addBand(kind); });
   }
   band->setMenu(menu);
+  const auto queryClasses = QueryRegistry::entries();
+  if (!queryClasses.isEmpty()) {
+    QToolButton* query = addButton(bar, "BtnAddQuery", QStringLiteral("Consulta"), QStringLiteral("Agregar una consulta"));
+    query->setPopupMode(QToolButton::InstantPopup);
+    auto* queries = new QMenu(query);
+    queries->setObjectName(QStringLiteral("MnuQueries"));
+    for (const QueryRegistry::Entry& e : queryClasses) {
+      QAction* a = queries->addAction(e.icon, e.description);
+      a->setObjectName(QStringLiteral("Act") + e.className);
+      connect(a, &QAction::triggered, this, [this, cls = e.className] { addQuery(cls); });
+    }
+    query->setMenu(queries);
+  }
   connect(addButton(bar, "BtnDelete", QStringLiteral("Eliminar"), QStringLiteral("Eliminar el objeto o la banda elegida")),
           &QToolButton::clicked, this, &DesignerWindow::deleteSelected);
   m_undo = addButton(bar, "BtnUndo", QStringLiteral("Deshacer"), QStringLiteral("Deshacer el último cambio"));
@@ -167,6 +182,18 @@ QWidget* DesignerWindow::buildPanel() {
   m_tree->setObjectName(QStringLiteral("TreeFields"));
   m_tree->setHeaderHidden(true);
   column->addWidget(m_tree, 1);
+  column->addWidget(new QLabel(QStringLiteral("SQL de la consulta elegida:")));
+  m_sql = new QPlainTextEdit;
+  m_sql->setObjectName(QStringLiteral("EdtSql"));
+  m_sql->setEnabled(false);
+  column->addWidget(m_sql);
+  auto* applySqlButton = new QPushButton(QStringLiteral("Aplicar SQL"));
+  applySqlButton->setObjectName(QStringLiteral("BtnApplySql"));
+  column->addWidget(applySqlButton);
+  connect(applySqlButton, &QPushButton::clicked, this, &DesignerWindow::applySql);
+  connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* n) {
+    if (n && !n->parent()) selectQuery(n->text(0));
+  });
 
   connect(m_text, &QLineEdit::editingFinished, this, &DesignerWindow::applyPanel);
   connect(m_dataSet, &QComboBox::activated, this, [this] {
@@ -347,6 +374,42 @@ TextItem* DesignerWindow::addField(const QString& dataSet, const QString& field)
   return t;
 }
 
+CustomQuery* DesignerWindow::addQuery(const QString& className) {
+  const QueryRegistry::Entry* entry = QueryRegistry::find(className);
+  if (!entry) return nullptr;
+  m_history.remember();
+  std::unique_ptr<CustomQuery> q = entry->factory();
+  q->setName(m_working.uniqueName(QStringLiteral("Query")));
+  CustomQuery* added = m_working.addQuery(std::move(q));
+  added->createdInDesigner();
+  fillFieldTree();
+  selectQuery(added->name());
+  changedReport();
+  return added;
+}
+
+CustomQuery* DesignerWindow::selectedQuery() const {
+  return m_query.isEmpty() ? nullptr : m_working.findQuery(m_query);
+}
+
+void DesignerWindow::selectQuery(const QString& name) {
+  CustomQuery* q = m_working.findQuery(name);
+  m_query = q ? q->name() : QString();
+  m_sql->setEnabled(q);
+  m_sql->setPlainText(q ? q->sql().join(u'\n') : QString());
+}
+
+void DesignerWindow::applySql() {
+  CustomQuery* q = selectedQuery();
+  if (!q) return;
+  const QString text = m_sql->toPlainText();
+  const QStringList lines = text.isEmpty() ? QStringList() : text.split(u'\n');
+  if (lines == q->sql()) return;
+  m_history.remember();
+  q->setSql(lines);
+  changedReport();
+}
+
 void DesignerWindow::deleteSelected() {
   ReportItem* item = m_canvas->selectedItem();
   Band* band = m_canvas->selectedBand();
@@ -367,6 +430,8 @@ void DesignerWindow::undo() {
   if (!m_history.canUndo()) return;
   const QString page = m_canvas->page() ? m_canvas->page()->name() : QString();
   m_history.undo();
+  fillFieldTree();
+  selectQuery(m_query);
   ReportPage* p = m_working.findPage(page);
   m_canvas->setPage(p ? p : m_working.pages().front().get());
   refreshPanel();

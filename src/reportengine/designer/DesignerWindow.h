@@ -13,6 +13,7 @@ class QDoubleSpinBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -38,6 +39,12 @@ class DesignerWindow : public QDialog {
   // A text bound to the field in the selected data band (or the first one),
   // with the field's label over it in the band's header.
   TextItem* addField(const QString& dataSet, const QString& field);
+  // A new query of a registered class, named Query<n>.
+  CustomQuery* addQuery(const QString& className);
+  // The query whose SQL the panel shows (chosen in the field tree).
+  CustomQuery* selectedQuery() const;
+  void selectQuery(const QString& name);
+  void applySql();
   void deleteSelected();
   void undo();
   void save();
@@ -73,6 +80,8 @@ class DesignerWindow : public QDialog {
   QCheckBox* m_bold = nullptr;
   QComboBox* m_align = nullptr;
   QTreeWidget* m_tree = nullptr;
+  QPlainTextEdit* m_sql = nullptr;
+  QString m_query;
   QToolButton* m_undo = nullptr;
   bool m_updating = false;
   bool m_saved = false;
