@@ -8,6 +8,7 @@
 #include "reportengine/preview/PreviewWindow.h"
 #include "reportengine/serializers/TemplateXml.h"
 #include <QFile>
+#include <QSaveFile>
 #include <QRegularExpression>
 
 namespace reportengine {
@@ -170,8 +171,8 @@ void Report::loadFromBytes(const QByteArray& bytes) {
 }
 
 void Report::saveToFile(const QString& fileName) const {
-  QFile f(fileName);
-  if (!f.open(QIODevice::WriteOnly) || f.write(saveToBytes()) < 0)
+  QSaveFile f(fileName);  // an old file stays whole until the new one is
+  if (!f.open(QIODevice::WriteOnly) || f.write(saveToBytes()) < 0 || !f.commit())
     throw EReportError(QStringLiteral("No se pudo escribir la plantilla \"%1\": %2").arg(fileName, f.errorString()));
 }
 

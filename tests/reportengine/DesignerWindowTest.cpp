@@ -4,6 +4,8 @@
 #include "reportengine/designer/DesignCanvas.h"
 #include "reportengine/designer/DesignerWindow.h"
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -209,6 +211,63 @@ TEST_F(DesignerWindowTest, QueriesOfRegisteredClassesArePlacedAndTheirSqlEdited)
   ASSERT_TRUE(report.findQuery("Query1"));
   EXPECT_EQ(report.findQuery("Query1")->className(), "TListQuery");
   QueryRegistry::unregisterClass("TListQuery");
+}
+
+TEST_F(DesignerWindowTest, PagesAreAddedAndSetUpAndTemplateFilesOpenedAndSaved) {
+  QTemporaryDir dir;
+  const QString damaged = dir.filePath("dañada.fr3");
+  QFile bad(damaged);
+  bad.open(QIODevice::WriteOnly);
+  bad.write("<report format=\"velmor-report\"><page><band kind=\"lateral\"/></page></report>");
+  bad.close();
+  Report other;
+  test::addText(other.addPage("Otra")->addBand(BandKind::PageHeader, "PH", 20), "Solo", 0, 50, "otra");
+  other.saveToFile(dir.filePath("otra.fr3"));
+  platform::ScriptedUi ui;
+  platform::UiScope scope(ui);
+  ui.queueFile(damaged);
+  ui.queueFile(dir.filePath("copia.fr3"));
+  ui.queueFile(dir.filePath("otra.fr3"));
+  QByteArray savedAs;
+  ui.queueModal([&](QDialog& dlg) {
+    auto& d = static_cast<DesignerWindow&>(dlg);
+    Report& w = d.working();
+    // Page setup applies to the page shown, and undoes in one step.
+    auto* orientation = d.findChild<QComboBox*>("CmbOrientation");
+    orientation->setCurrentIndex(1);
+    emit orientation->activated(1);
+    EXPECT_EQ(w.pages().front()->orientation(), Orientation::Landscape);
+    d.findChild<QDoubleSpinBox*>("SpnMargins")->setValue(15);
+    EXPECT_EQ(w.pages().front()->bottomMarginMm, 15);
+    d.undo();
+    EXPECT_EQ(w.pages().front()->bottomMarginMm, 10);
+    EXPECT_EQ(w.pages().front()->orientation(), Orientation::Landscape);
+    d.findChild<QToolButton*>("BtnAddPage")->click();
+    EXPECT_EQ(w.pages().size(), 2u);
+    EXPECT_EQ(d.canvas()->page()->name(), "Page2");
+    EXPECT_EQ(d.canvas()->page()->paper().code, 9);  // the designer's A4
+    EXPECT_EQ(d.findChild<QComboBox*>("CmbPage")->currentText(), "Page2");
+    d.showPage(0);
+    EXPECT_EQ(d.canvas()->page()->name(), "Page1");
+    // A damaged file: its message, nothing changed; then save and open.
+    const QByteArray before = w.saveToBytes();
+    d.findChild<QToolButton*>("BtnOpenFile")->click();
+    EXPECT_EQ(w.saveToBytes(), before);
+    d.findChild<QToolButton*>("BtnSaveFile")->click();
+    savedAs = w.saveToBytes();
+    d.findChild<QToolButton*>("BtnOpenFile")->click();
+    EXPECT_TRUE(w.findItem("Solo"));
+    EXPECT_FALSE(w.findItem("Title"));
+    d.undo();
+    EXPECT_TRUE(w.findItem("Title"));
+    return int(platform::mrCancel);
+  });
+  EXPECT_FALSE(report.design());
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_TRUE(ui.messages[0].text.startsWith(QString::fromUtf8("La plantilla del reporte está dañada"))) << ui.messages[0].text.toStdString();
+  QFile copy(dir.filePath("copia.fr3"));
+  copy.open(QIODevice::ReadOnly);
+  EXPECT_EQ(copy.readAll(), savedAs);
 }
 
 TEST_F(DesignerWindowTest, AnEmptyReportGetsAPageOfTheDesignerSettings) {

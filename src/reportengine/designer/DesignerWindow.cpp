@@ -35,6 +35,12 @@ const char* bandPrefix(BandKind k) {
   return "Band";
 }
 
+// The papers the page setup offers (a page of another size keeps its own).
+const std::pair<QString, PaperSize> kPapers[] = {
+    {QStringLiteral("Carta"), PaperSize::letter()},
+    {QStringLiteral("Oficio"), PaperSize{5, 215.9, 355.6}},
+    {QStringLiteral("A4"), PaperSize::a4()}};
+
 QDoubleSpinBox* spin(const QString& name, double max = 5000) {
   auto* s = new QDoubleSpinBox;
   s->setObjectName(name);
@@ -54,13 +60,7 @@ DesignerWindow::DesignerWindow(Report& report, QWidget* parent) : QDialog(parent
   m_working.designerSettings() = report.designerSettings();
   for (const QString& name : report.dataSetNames())
     if (TDataSet* ds = report.dataSet(name); ds && !report.findQuery(name)) m_working.bindDataSet(name, ds);
-  if (m_working.pages().empty()) {
-    const DesignerSettings& ds = m_working.designerSettings();
-    ReportPage* page = m_working.addPage(QStringLiteral("Page1"));
-    page->setPaper(ds.defaultPaper);
-    page->setOrientation(ds.defaultOrientation);
-    page->setMargins(ds.defaultMarginsMm);
-  }
+  ensurePage();
 
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
@@ -79,6 +79,7 @@ DesignerWindow::DesignerWindow(Report& report, QWidget* parent) : QDialog(parent
   split->setStretchFactor(0, 1);
   layout->addWidget(split, 1);
   m_canvas->setPage(m_working.pages().front().get());
+  refreshPages();
   fillFieldTree();
   refreshPanel();
   resize(1100, 750);
@@ -134,7 +135,18 @@ void DesignerWindow::buildToolbar(QHBoxLayout* bar) {
           &QToolButton::clicked, this, &DesignerWindow::deleteSelected);
   m_undo = addButton(bar, "BtnUndo", QStringLiteral("Deshacer"), QStringLiteral("Deshacer el último cambio"));
   connect(m_undo, &QToolButton::clicked, this, &DesignerWindow::undo);
+  m_pages = new QComboBox(this);
+  m_pages->setObjectName(QStringLiteral("CmbPage"));
+  m_pages->setFocusPolicy(Qt::NoFocus);
+  bar->addWidget(m_pages);
+  connect(m_pages, &QComboBox::activated, this, &DesignerWindow::showPage);
+  connect(addButton(bar, "BtnAddPage", QStringLiteral("Página"), QStringLiteral("Agregar una página")),
+          &QToolButton::clicked, this, [this] { addPage(); });
   bar->addStretch(1);
+  connect(addButton(bar, "BtnOpenFile", QStringLiteral("Abrir..."), QStringLiteral("Abrir una plantilla guardada en un archivo")),
+          &QToolButton::clicked, this, &DesignerWindow::openTemplateFile);
+  connect(addButton(bar, "BtnSaveFile", QStringLiteral("Guardar como..."), QStringLiteral("Guardar la plantilla en un archivo")),
+          &QToolButton::clicked, this, &DesignerWindow::saveTemplateFile);
   connect(addButton(bar, "BtnSave", QStringLiteral("Guardar"), QStringLiteral("Guardar el diseño y cerrar")),
           &QToolButton::clicked, this, &DesignerWindow::save);
   connect(addButton(bar, "BtnCancel", QStringLiteral("Cancelar"), QStringLiteral("Cerrar sin guardar")),
@@ -177,6 +189,19 @@ QWidget* DesignerWindow::buildPanel() {
   m_align->addItems({QStringLiteral("Izquierda"), QStringLiteral("Derecha"), QStringLiteral("Centro"),
                      QStringLiteral("Justificado")});
   form->addRow(QStringLiteral("Alineación:"), m_align);
+  m_paper = new QComboBox;
+  m_paper->setObjectName(QStringLiteral("CmbPaper"));
+  for (const auto& [name, paper] : kPapers) m_paper->addItem(name, paper.code);
+  form->addRow(QStringLiteral("Papel:"), m_paper);
+  m_orientation = new QComboBox;
+  m_orientation->setObjectName(QStringLiteral("CmbOrientation"));
+  m_orientation->addItems({QStringLiteral("Vertical"), QStringLiteral("Horizontal")});
+  form->addRow(QStringLiteral("Orientación:"), m_orientation);
+  m_margins = spin("SpnMargins", 100);
+  form->addRow(QStringLiteral("Márgenes (mm):"), m_margins);
+  connect(m_paper, &QComboBox::activated, this, &DesignerWindow::applyPageSetup);
+  connect(m_orientation, &QComboBox::activated, this, &DesignerWindow::applyPageSetup);
+  connect(m_margins, &QDoubleSpinBox::valueChanged, this, &DesignerWindow::applyPageSetup);
   column->addWidget(new QLabel(QStringLiteral("Campos de los datos (doble clic para agregar):")));
   m_tree = new QTreeWidget;
   m_tree->setObjectName(QStringLiteral("TreeFields"));
@@ -251,6 +276,13 @@ void DesignerWindow::refreshPanel() {
   for (QWidget* w : std::initializer_list<QWidget*>{m_left, m_top, m_width, m_field}) w->setEnabled(item);
   m_height->setEnabled(item || band);
   m_dataSet->setEnabled(item || (band && band->kind() == BandKind::MasterData));
+  if (ReportPage* page = m_canvas->page()) {
+    const int paper = m_paper->findData(page->paper().code);
+    if (paper < 0) m_paper->addItem(QStringLiteral("%1 x %2 mm").arg(page->paper().widthMm).arg(page->paper().heightMm), page->paper().code);
+    m_paper->setCurrentIndex(m_paper->findData(page->paper().code));
+    m_orientation->setCurrentIndex(page->orientation() == Orientation::Portrait ? 0 : 1);
+    m_margins->setValue(page->leftMarginMm);
+  }
   m_undo->setEnabled(m_history.canUndo());
   m_updating = false;
 }
@@ -426,6 +458,94 @@ void DesignerWindow::deleteSelected() {
   changedReport();
 }
 
+void DesignerWindow::ensurePage() {
+  if (!m_working.pages().empty()) return;
+  const DesignerSettings& ds = m_working.designerSettings();
+  ReportPage* page = m_working.addPage(m_working.uniqueName(QStringLiteral("Page")));
+  page->setPaper(ds.defaultPaper);
+  page->setOrientation(ds.defaultOrientation);
+  page->setMargins(ds.defaultMarginsMm);
+}
+
+void DesignerWindow::refreshPages() {
+  m_pages->clear();
+  for (const auto& page : m_working.pages()) m_pages->addItem(page->name());
+  const auto& pages = m_working.pages();
+  for (size_t i = 0; i < pages.size(); ++i)
+    if (pages[i].get() == m_canvas->page()) m_pages->setCurrentIndex(int(i));
+  m_pages->setVisible(pages.size() > 1);
+}
+
+void DesignerWindow::showPage(int index) {
+  if (index < 0 || index >= int(m_working.pages().size())) return;
+  m_canvas->selectBand(nullptr);
+  m_canvas->setPage(m_working.pages()[index].get());
+  refreshPages();
+  refreshPanel();
+}
+
+ReportPage* DesignerWindow::addPage() {
+  m_history.remember();
+  const DesignerSettings& ds = m_working.designerSettings();
+  ReportPage* page = m_working.addPage(m_working.uniqueName(QStringLiteral("Page")));
+  page->setPaper(ds.defaultPaper);
+  page->setOrientation(ds.defaultOrientation);
+  page->setMargins(ds.defaultMarginsMm);
+  showPage(int(m_working.pages().size()) - 1);
+  return page;
+}
+
+void DesignerWindow::applyPageSetup() {
+  ReportPage* page = m_canvas->page();
+  if (m_updating || !page) return;
+  PaperSize paper = page->paper();
+  for (const auto& [name, p] : kPapers)
+    if (p.code == m_paper->currentData().toInt()) paper = p;
+  const Orientation orientation = m_orientation->currentIndex() == 0 ? Orientation::Portrait : Orientation::Landscape;
+  const double margins = m_margins->value();
+  if (paper.code == page->paper().code && orientation == page->orientation() && margins == page->leftMarginMm &&
+      margins == page->topMarginMm && margins == page->rightMarginMm && margins == page->bottomMarginMm)
+    return;
+  m_history.remember();
+  page->setPaper(paper);
+  page->setOrientation(orientation);
+  page->setMargins(margins);
+  changedReport();
+}
+
+void DesignerWindow::openTemplateFile() {
+  const QString ext = m_working.designerSettings().templateExtension;
+  const QString file = platform::ui().openFile(QStringLiteral("Abrir plantilla"), QString(),
+                                               QStringLiteral("Plantillas de reporte (*.%1);;Todos los archivos (*)").arg(ext));
+  if (file.isEmpty()) return;
+  m_history.remember();
+  try {
+    m_working.loadFromFile(file);
+  } catch (const std::exception& e) {
+    m_history.drop();
+    complain(errorText(e));
+    return;
+  }
+  ensurePage();
+  m_canvas->selectBand(nullptr);
+  m_canvas->setPage(m_working.pages().front().get());
+  refreshPages();
+  fillFieldTree();
+  refreshPanel();
+}
+
+void DesignerWindow::saveTemplateFile() {
+  const QString ext = m_working.designerSettings().templateExtension;
+  QString file = platform::ui().saveFile(QStringLiteral("Guardar plantilla"), QStringLiteral("reporte.") + ext,
+                                         QStringLiteral("Plantillas de reporte (*.%1);;Todos los archivos (*)").arg(ext));
+  if (file.isEmpty()) return;
+  try {
+    m_working.saveToFile(file);
+  } catch (const std::exception& e) {
+    complain(errorText(e));
+  }
+}
+
 void DesignerWindow::undo() {
   if (!m_history.canUndo()) return;
   const QString page = m_canvas->page() ? m_canvas->page()->name() : QString();
@@ -434,6 +554,7 @@ void DesignerWindow::undo() {
   selectQuery(m_query);
   ReportPage* p = m_working.findPage(page);
   m_canvas->setPage(p ? p : m_working.pages().front().get());
+  refreshPages();
   refreshPanel();
 }
 

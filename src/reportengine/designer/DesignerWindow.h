@@ -48,6 +48,13 @@ class DesignerWindow : public QDialog {
   void deleteSelected();
   void undo();
   void save();
+  // A new design page with the designer's paper, orientation and margins.
+  ReportPage* addPage();
+  void showPage(int index);
+  // Template files (through the Ui's file dialogs); a damaged file is
+  // refused with its message and the design stays as it was.
+  void openTemplateFile();
+  void saveTemplateFile();
 
  private:
   void buildToolbar(QHBoxLayout* bar);
@@ -55,6 +62,9 @@ class DesignerWindow : public QDialog {
   QToolButton* addButton(QHBoxLayout* bar, const QString& name, const QString& text, const QString& tip);
   void fillFieldTree();
   void refreshPanel();
+  void refreshPages();
+  void applyPageSetup();
+  void ensurePage();
   void refreshFields();
   void applyPanel();
   void applyToItem(ReportItem& item);
@@ -80,6 +90,10 @@ class DesignerWindow : public QDialog {
   QCheckBox* m_bold = nullptr;
   QComboBox* m_align = nullptr;
   QTreeWidget* m_tree = nullptr;
+  QComboBox* m_pages = nullptr;
+  QComboBox* m_paper = nullptr;
+  QComboBox* m_orientation = nullptr;
+  QDoubleSpinBox* m_margins = nullptr;
   QPlainTextEdit* m_sql = nullptr;
   QString m_query;
   QToolButton* m_undo = nullptr;
