@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -75,6 +77,18 @@ TEST_F(DesignerWindowTest, MouseSelectsMovesAndResizesObjectsAndSavingPutsTheDes
     text->setText("Listado nuevo [PAGE#]");
     emit text->editingFinished();
     d.findChild<QDoubleSpinBox*>("SpnFontSize")->setValue(12);
+    d.findChild<QCheckBox*>("ChkStretch")->setChecked(true);
+    // Arrow keys nudge the selection.
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::ShiftModifier);
+    QApplication::sendEvent(canvas, &right);
+    EXPECT_NEAR(title->left(), 30, 1.0);
+    // A header band's own switches.
+    canvas->selectBand(w.findBand("Header1"));
+    auto* reprint = d.findChild<QCheckBox*>("ChkReprint");
+    EXPECT_TRUE(reprint->isEnabled());
+    EXPECT_TRUE(reprint->isChecked());
+    reprint->setChecked(false);
+    EXPECT_FALSE(w.findBand("Header1")->reprintOnNewPage());
     d.findChild<QToolButton*>("BtnSave")->click();
     return d.result();
   });
@@ -83,7 +97,9 @@ TEST_F(DesignerWindowTest, MouseSelectsMovesAndResizesObjectsAndSavingPutsTheDes
   ASSERT_TRUE(title);
   EXPECT_EQ(title->text(), "Listado nuevo [PAGE#]");
   EXPECT_EQ(title->font().sizePt, 12);
-  EXPECT_NEAR(title->left(), 20, 1.0);
+  EXPECT_NEAR(title->left(), 30, 1.0);
+  EXPECT_EQ(title->stretch(), StretchMode::ActualHeight);
+  EXPECT_FALSE(report.findBand("Header1")->reprintOnNewPage());
   EXPECT_EQ(report.prepare().page(0)->elementsOf("Title")[0]->text, "Listado nuevo 1");
 }
 

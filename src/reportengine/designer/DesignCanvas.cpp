@@ -1,6 +1,7 @@
 #include "reportengine/designer/DesignCanvas.h"
 #include "reportengine/Report.h"
 #include "reportengine/render/TextMeasure.h"
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -228,6 +229,28 @@ void DesignCanvas::dropIntoBand(ReportItem* item) {
 void DesignCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
   mousePressEvent(event);
   m_drag = Drag::None;
+}
+
+}  // namespace reportengine
+
+namespace reportengine {
+
+void DesignCanvas::keyPressEvent(QKeyEvent* event) {
+  ReportItem* item = selectedItem();
+  const double step = event->modifiers() & Qt::ShiftModifier ? 10 : 1;
+  QPointF delta;
+  switch (event->key()) {
+    case Qt::Key_Left: delta = {-step, 0}; break;
+    case Qt::Key_Right: delta = {step, 0}; break;
+    case Qt::Key_Up: delta = {0, -step}; break;
+    case Qt::Key_Down: delta = {0, step}; break;
+    default: QWidget::keyPressEvent(event); return;
+  }
+  if (!item) return;
+  if (beforeChange) beforeChange();
+  item->setRect(item->rect().translated(delta));
+  relayout();
+  if (changed) changed();
 }
 
 }  // namespace reportengine

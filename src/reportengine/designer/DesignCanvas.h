@@ -45,6 +45,8 @@ class DesignCanvas : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  // Arrows move the selected object one unit (ten with Shift).
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   enum class Drag { None, Move, Resize };

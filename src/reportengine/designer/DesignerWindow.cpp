@@ -189,6 +189,12 @@ QWidget* DesignerWindow::buildPanel() {
   m_align->addItems({QStringLiteral("Izquierda"), QStringLiteral("Derecha"), QStringLiteral("Centro"),
                      QStringLiteral("Justificado")});
   form->addRow(QStringLiteral("Alineación:"), m_align);
+  m_stretch = new QCheckBox(QStringLiteral("Crece con su contenido"));
+  m_stretch->setObjectName(QStringLiteral("ChkStretch"));
+  form->addRow(QString(), m_stretch);
+  m_reprint = new QCheckBox(QStringLiteral("Repetir en cada página"));
+  m_reprint->setObjectName(QStringLiteral("ChkReprint"));
+  form->addRow(QString(), m_reprint);
   m_paper = new QComboBox;
   m_paper->setObjectName(QStringLiteral("CmbPaper"));
   for (const auto& [name, paper] : kPapers) m_paper->addItem(name, paper.code);
@@ -228,7 +234,7 @@ QWidget* DesignerWindow::buildPanel() {
   connect(m_field, &QComboBox::activated, this, &DesignerWindow::applyPanel);
   for (QDoubleSpinBox* s : {m_left, m_top, m_width, m_height, m_fontSize})
     connect(s, &QDoubleSpinBox::valueChanged, this, &DesignerWindow::applyPanel);
-  connect(m_bold, &QCheckBox::toggled, this, &DesignerWindow::applyPanel);
+  for (QCheckBox* c : {m_bold, m_stretch, m_reprint}) connect(c, &QCheckBox::toggled, this, &DesignerWindow::applyPanel);
   connect(m_align, &QComboBox::activated, this, &DesignerWindow::applyPanel);
   connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* n) { onFieldActivated(n); });
   return panel;
@@ -272,6 +278,10 @@ void DesignerWindow::refreshPanel() {
   m_fontSize->setValue(text ? text->font().sizePt : 10);
   m_bold->setChecked(text && text->font().bold);
   m_align->setCurrentIndex(text ? int(text->hAlign()) : 0);
+  m_stretch->setChecked(item ? item->stretch() != StretchMode::None : (band && band->stretch()));
+  m_stretch->setEnabled(item || band);
+  m_reprint->setChecked(band && !item && band->reprintOnNewPage());
+  m_reprint->setEnabled(!item && band && band->kind() == BandKind::Header);
   for (QWidget* w : std::initializer_list<QWidget*>{m_text, m_fontSize, m_bold, m_align}) w->setEnabled(text);
   for (QWidget* w : std::initializer_list<QWidget*>{m_left, m_top, m_width, m_field}) w->setEnabled(item);
   m_height->setEnabled(item || band);
@@ -315,6 +325,9 @@ void DesignerWindow::applyToItem(ReportItem& item) {
   item.setGeometry(m_left->value(), m_top->value(), std::max(1.0, m_width->value()), std::max(1.0, m_height->value()));
   const QString field = m_dataSet->currentText().isEmpty() ? QString() : m_field->currentText();
   item.setBinding(field.isEmpty() ? QString() : m_dataSet->currentText(), field);
+  // Keeps a template's own kind of stretch; a new one grows to its text.
+  if (!m_stretch->isChecked()) item.setStretch(StretchMode::None);
+  else if (item.stretch() == StretchMode::None) item.setStretch(StretchMode::ActualHeight);
   auto* text = dynamic_cast<TextItem*>(&item);
   if (!text) return;
   text->setText(m_text->text());
@@ -325,6 +338,8 @@ void DesignerWindow::applyToItem(ReportItem& item) {
 
 void DesignerWindow::applyToBand(Band& band) {
   band.setHeight(m_height->value());
+  band.setStretch(m_stretch->isChecked());
+  if (band.kind() == BandKind::Header) band.setReprintOnNewPage(m_reprint->isChecked());
   if (band.kind() == BandKind::MasterData) band.setDataSetName(m_dataSet->currentText());
 }
 
@@ -526,9 +541,10 @@ void DesignerWindow::openTemplateFile() {
     complain(errorText(e));
     return;
   }
+  // The canvas's page went with the old design: point it at the new one first.
   ensurePage();
-  m_canvas->selectBand(nullptr);
   m_canvas->setPage(m_working.pages().front().get());
+  m_canvas->selectBand(nullptr);
   refreshPages();
   fillFieldTree();
   refreshPanel();
@@ -550,10 +566,11 @@ void DesignerWindow::undo() {
   if (!m_history.canUndo()) return;
   const QString page = m_canvas->page() ? m_canvas->page()->name() : QString();
   m_history.undo();
-  fillFieldTree();
-  selectQuery(m_query);
+  // The canvas's page went with the old design: point it at the new one first.
   ReportPage* p = m_working.findPage(page);
   m_canvas->setPage(p ? p : m_working.pages().front().get());
+  fillFieldTree();
+  selectQuery(m_query);
   refreshPages();
   refreshPanel();
 }

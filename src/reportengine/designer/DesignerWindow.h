@@ -88,6 +88,8 @@ class DesignerWindow : public QDialog {
   QDoubleSpinBox* m_height = nullptr;
   QDoubleSpinBox* m_fontSize = nullptr;
   QCheckBox* m_bold = nullptr;
+  QCheckBox* m_stretch = nullptr;
+  QCheckBox* m_reprint = nullptr;
   QComboBox* m_align = nullptr;
   QTreeWidget* m_tree = nullptr;
   QComboBox* m_pages = nullptr;
