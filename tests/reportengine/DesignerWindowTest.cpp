@@ -70,6 +70,14 @@ TEST_F(DesignerWindowTest, MouseSelectsMovesAndResizesObjectsAndSavingPutsTheDes
     const QPoint grip = moved.bottomRight() - QPoint(2, 2);
     drag(canvas, grip, grip + QPoint(int(50 * s), int(10 * s)));
     EXPECT_NEAR(title->width(), 450, 1.5);
+    // The observation port reads the same place the mouse used.
+    QVariantMap shown;
+    for (const QVariant& v : canvas->property("probeContent").toList())
+      if (v.toMap().value("name") == "Title") shown = v.toMap();
+    EXPECT_TRUE(shown.value("selected").toBool());
+    const QRect now = canvas->itemRect(title);
+    EXPECT_EQ(shown.value("geometry").toList(),
+              (QVariantList{canvas->mapToGlobal(now.topLeft()).x(), canvas->mapToGlobal(now.topLeft()).y(), now.width(), now.height()}));
     EXPECT_NEAR(title->height(), 25.12, 1.5);
     // The panel edits the selected object's text, binding and font.
     auto* text = d.findChild<QLineEdit*>("EdtText");

@@ -46,6 +46,10 @@ TEST(PreviewWindowTest, PagesAreShownAndLaidOutAsTheUserMovesThroughThem) {
     seen << label(d);
     auto* view = d.findChild<PageView*>("PageView");
     EXPECT_EQ(view->page()->number, 1);
+    QStringList shown;
+    for (const QVariant& v : view->property("probeContent").toList()) shown << v.toMap().value("text").toString();
+    EXPECT_TRUE(shown.contains(QString::fromUtf8("Página: 1")));
+    EXPECT_TRUE(shown.contains("Fila 60"));
     EXPECT_GT(view->width(), 800);  // Letter at 100 %
     button(d, "BtnExportPdf")->click();
     return int(platform::mrCancel);

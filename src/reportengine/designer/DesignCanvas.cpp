@@ -235,6 +235,28 @@ void DesignCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
 
 namespace reportengine {
 
+QVariantList DesignCanvas::probeContent() const {
+  QVariantList out;
+  if (!m_page) return out;
+  for (const auto& band : m_page->bands()) {
+    const QRect b = bandRect(band.get());
+    out << QVariantMap{{"band", band->name()}, {"geometry", QVariantList{mapToGlobal(b.topLeft()).x(), mapToGlobal(b.topLeft()).y(), b.width(), b.height()}}};
+    for (const auto& item : band->items()) {
+      const QRect r = itemRect(item.get());
+      const QPoint g = mapToGlobal(r.topLeft());
+      const auto* text = dynamic_cast<const TextItem*>(item.get());
+      out << QVariantMap{{"name", item->name()},
+                         {"band", band->name()},
+                         {"text", text ? text->text() : QString()},
+                         {"dataset", item->dataSetName()},
+                         {"field", item->dataField()},
+                         {"selected", item->name() == m_selectedItem},
+                         {"geometry", QVariantList{g.x(), g.y(), r.width(), r.height()}}};
+    }
+  }
+  return out;
+}
+
 void DesignCanvas::keyPressEvent(QKeyEvent* event) {
   ReportItem* item = selectedItem();
   const double step = event->modifiers() & Qt::ShiftModifier ? 10 : 1;
