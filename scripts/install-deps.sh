@@ -13,6 +13,7 @@ PKGS=(
   python3 python3-aiosmtpd
   fonts-dejavu-core
   xvfb xdotool openbox x11-utils
+  poppler-utils
 )
 # Heavy packages only the benchmarks use ("install-deps.sh --bench", run by
 # make bench): the office suite's command line is the .xlsx benchmark's floor.
