@@ -291,9 +291,6 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   QMenu* Exportar1 = nullptr;
   QAction* Texto1 = nullptr;
   QAction* MnuIExportXML = nullptr;
-  // Appended after the static export items; enabled like their buttons.
-  QAction* ExportarExcel1 = nullptr;
-  QAction* ExportarAccess1 = nullptr;
   QMenu* Correo1 = nullptr;
   QMenu* N1 = nullptr;
   QAction* Ayuda1 = nullptr;

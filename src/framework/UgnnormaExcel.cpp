@@ -4,7 +4,6 @@
 #include "framework/Ugnnorma.h"
 
 #include "data/USClientDataSet.h"
-#include "controls/Glyphs.h"
 #include "data/USDCOMConnection.h"
 #include "export/DGnArbol.h"
 #include "export/UGnExcex.h"
@@ -14,7 +13,6 @@
 #include "session/Session.h"
 
 #include <QAction>
-#include <QMenu>
 #include <QRegularExpression>
 #include <QToolButton>
 
@@ -67,21 +65,12 @@ void TfrmFormaMaestro::wireExcelExport() {
   // no audit stamps.
   CdsTmpExpExcel->setCompany(0);
   CdsTmpExpExcel->setSAuditFields(false);
-  ExportarExcel1 = Exportar1->addAction(Glyphs::glyph(QStringLiteral("excel"), 1), QStringLiteral("&Exportar a Excel"));
-  ExportarExcel1->setObjectName(QStringLiteral("ExportarExcel1"));
-  guardedConnect(ExportarExcel1, &QAction::triggered, this, &TfrmFormaMaestro::SpBExcelClick);
-  ExportarAccess1 =
-      Exportar1->addAction(Glyphs::glyph(QStringLiteral("TVAccessExport"), 1), QStringLiteral("Exportar a MS Acces&s"));
-  ExportarAccess1->setObjectName(QStringLiteral("ExportarAccess1"));
-  guardedConnect(ExportarAccess1, &QAction::triggered, this, &TfrmFormaMaestro::spAccessExportClick);
 }
 
 void TfrmFormaMaestro::applyExportRights() {
   const bool allowed = m_rights.mayPrint();
   for (QToolButton* b : {SpExportaExcel, spAccessExport}) b->setEnabled(allowed);
   for (QAction* a : {Texto1, MnuIExportXML}) a->setEnabled(allowed);
-  ExportarExcel1->setEnabled(SpExportaExcel->isEnabled());
-  ExportarAccess1->setEnabled(spAccessExport->isEnabled());
 }
 
 void TfrmFormaMaestro::SpBExcelClick() {

@@ -12,7 +12,6 @@
 #include "platform/db/Fields.h"
 
 #include <QAction>
-#include <QMenu>
 #include <QFile>
 #include <QPushButton>
 #include <QToolButton>
@@ -64,12 +63,7 @@ TEST_F(ExcelExportForm, ButtonsAndItemsFollowThePrintRight) {
     start();
     EXPECT_TRUE(ui.errorWindows.isEmpty()) << ui.errorWindows.join(u'\n').toStdString();
     for (QToolButton* b : {form->SpExportaExcel, form->spAccessExport}) EXPECT_EQ(b->isEnabled(), c.enabled) << c.letters;
-    for (QAction* a : {form->Texto1, form->MnuIExportXML, form->ExportarExcel1, form->ExportarAccess1})
-      EXPECT_EQ(a->isEnabled(), c.enabled) << c.letters;
-    // The spreadsheet and database items follow the static ones.
-    QStringList captions;
-    for (QAction* a : form->Exportar1->actions()) captions << a->text();
-    EXPECT_EQ(captions, (QStringList{"Texto", "XML", "&Exportar a Excel", QStringLiteral("Exportar a MS Acces&s")}));
+    for (QAction* a : {form->Texto1, form->MnuIExportXML}) EXPECT_EQ(a->isEnabled(), c.enabled) << c.letters;
     EXPECT_FALSE(form->CdsTmpExpExcel->SAuditFields());
     form->FormClose();
     form.reset();
