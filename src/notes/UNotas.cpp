@@ -432,6 +432,9 @@ void TFrmNotas::QryGnNotasBeforePost() {
 void TFrmNotas::QryGnNotasAfterPost() {
   // The note reaches the server first: the mail goes only for a saved note.
   if (QryGnNotas->ChangeCount() > 0 && QryGnNotas->ApplyUpdates(-1) > 0) return;
+  // A new note has its number now: its files can be attached at once.
+  FRMT_NOTA = QryGnNotas->FieldByName(QStringLiteral("RMT_NOTA"))->AsInteger();
+  CargarArchivos();
   if (QryGnNotas->FieldByName(QStringLiteral("COR_ALER"))->AsString() != QLatin1String("S")) return;
   setEnabled(false);
   struct Thaw {
