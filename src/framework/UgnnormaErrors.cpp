@@ -3,6 +3,7 @@
 #include "framework/Ugnnorma.h"
 
 #include "platform/LibraryLoader.h"
+#include <QApplication>
 #include "platform/ui/Ui.h"
 #include "satellites/VMiError/VMiError.h"
 
@@ -83,6 +84,9 @@ void TfrmFormaMaestro::AppException(const std::exception* e) {
   info.message = reinterpret_cast<const char16_t*>(message.utf16());
   info.details = nullptr;
   info.ui = &platform::ui();
-  show(this, reinterpret_cast<const char16_t*>(title.utf16()),
+  // An error raised inside a modal window of the form (the notes, a
+  // dialog) comes up over that window, not behind it over the form.
+  QWidget* modal = QApplication::activeModalWidget();
+  show(modal ? modal : this, reinterpret_cast<const char16_t*>(title.utf16()),
        reinterpret_cast<const char16_t*>(kind.utf16()), e ? &info : nullptr, 0);
 }

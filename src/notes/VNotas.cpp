@@ -8,7 +8,8 @@
 TVNotas::TVNotas(QWidget* parent) : QToolButton(parent) {
   setAutoRaise(true);
   setFixedSize(28, 28);
-  Glyphs::assign(this, QStringLiteral("NOTAS"));
+  setToolButtonStyle(Qt::ToolButtonIconOnly);
+  showIndicator(false);
   connect(this, &QToolButton::clicked, this, [this] { DBGuard([this] { Click(); }); });
 }
 
@@ -26,7 +27,11 @@ void TVNotas::setDataSet(TDataSet* ds) {
   chain(ds->AfterPost);
 }
 
-void TVNotas::setGlyph(bool existen) { Glyphs::assign(this, existen ? QStringLiteral("NOTASB") : QStringLiteral("NOTAS")); }
+void TVNotas::showIndicator(bool existen) {
+  const QString name = existen ? QStringLiteral("NOTASB") : QStringLiteral("NOTAS");
+  Glyphs::assign(this, name);
+  setText(name);
+}
 
 QString TVNotas::valueText(const TField& f) {
   const QVariant v = f.Value();
@@ -53,7 +58,7 @@ void TVNotas::refreshFromField() {
   const TField* f = m_dataSet->FindField(m_campo);
   if (!f || f->IsNull()) return;
   TFrmNotas w;
-  setGlyph(w.PExistenNotas(this, m_servidor, m_usuario, m_forma, m_campo, valueText(*f), QString()));
+  showIndicator(w.PExistenNotas(this, m_servidor, m_usuario, m_forma, m_campo, valueText(*f), QString()));
 }
 
 bool TVNotas::ExistenNotas() {
@@ -67,12 +72,12 @@ void TVNotas::Click() {
   TFrmNotas w(window());
   if (m_campo.trimmed().isEmpty()) {
     w.PGenerarNotas(this, m_servidor, m_usuario, m_forma, m_titulo, QString(), QString(), QString());
-    setGlyph(w.PExistenNotas(this, m_servidor, m_usuario, m_forma, QString(), QString(), QString()));
+    showIndicator(w.PExistenNotas(this, m_servidor, m_usuario, m_forma, QString(), QString(), QString()));
     return;
   }
   if (!m_dataSet) throw Exception(QStringLiteral("La propiedad DataSet no ha sido asiganda."));
   const TField* f = m_dataSet->FieldByName(m_campo);
   const QString valor = f->IsNull() ? QString() : valueText(*f);
   w.PGenerarNotas(this, m_servidor, m_usuario, m_forma, m_titulo, m_campo, f->DisplayLabel(), valor);
-  setGlyph(w.PExistenNotas(this, m_servidor, m_usuario, m_forma, m_campo, valor, QString()));
+  showIndicator(w.PExistenNotas(this, m_servidor, m_usuario, m_forma, m_campo, valor, QString()));
 }

@@ -32,11 +32,14 @@ class TVNotas : public QToolButton {
   // Opens the notes window and refreshes the glyph afterwards.
   void Click();
 
+  // Shows "NOTASB" (notes exist) or "NOTAS"; the glyph's name is also the
+  // button's text, which an icon-only button does not draw.
+  void showIndicator(bool existen);
+
   // The text of a field value as the notes store it (CON_CAMP).
   static QString valueText(const TField& f);
 
  private:
-  void setGlyph(bool existen);
   void refreshFromField();
   QPointer<TDataSet> m_dataSet;
   QString m_titulo, m_forma, m_campo, m_usuario;
