@@ -6,6 +6,7 @@
 #include "controls/Glyphs.h"
 #include "data/USClientDataSet.h"
 #include "notes/NoteCheckBox.h"
+#include "notes/NoteCount.h"
 #include "notes/NoteMail.h"
 #include "notes/NotesQueries.h"
 #include "platform/LibraryLoader.h"
@@ -351,18 +352,7 @@ bool TFrmNotas::PExistenNotas(QObject*, TCustomRemoteServer* pDCServidor, const 
                               const QString& pAliasName) {
   conectar(pDCServidor);
   FAliasName = pAliasName;
-  QryExiste->Close();
-  QryExiste->setCommandText(notes::countSql(pNombreCampo));
-  QryExiste->ParamByName(QStringLiteral("P_FOR_NOTA"))->setAsString(pNombreForma.toUpper());
-  QryExiste->ParamByName(QStringLiteral("P_USU_NOTA"))->setAsString(pCodigoUsuario.toUpper());
-  if (!pNombreCampo.trimmed().isEmpty()) {
-    QryExiste->ParamByName(QStringLiteral("P_CAM_NOTA"))->setAsString(pNombreCampo.toUpper());
-    QryExiste->ParamByName(QStringLiteral("P_CON_CAMP"))->setAsString(pTemaCampo.toUpper());
-  }
-  QryExiste->Open();
-  const bool existen = QryExiste->FieldByName(QStringLiteral("EXISTE"))->AsInteger() > 0;
-  QryExiste->Close();
-  return existen;
+  return notes::existenNotas(pDCServidor, pCodigoUsuario, pNombreForma, pNombreCampo, pTemaCampo);
 }
 
 void TFrmNotas::AbrirNotas() {

@@ -1,5 +1,6 @@
 #include "notes/VNotas.h"
 #include "controls/Glyphs.h"
+#include "notes/NoteCount.h"
 #include "notes/UNotas.h"
 #include "platform/db/DbErrors.h"
 #include "platform/db/Fields.h"
@@ -54,11 +55,15 @@ QString TVNotas::valueText(const TField& f) {
 }
 
 void TVNotas::refreshFromField() {
-  if (!m_dataSet || !m_dataSet->Active() || m_campo.trimmed().isEmpty()) return;
+  if (!m_servidor || !m_dataSet || !m_dataSet->Active() || m_campo.trimmed().isEmpty()) return;
   const TField* f = m_dataSet->FindField(m_campo);
   if (!f || f->IsNull()) return;
-  TFrmNotas w;
-  showIndicator(w.PExistenNotas(this, m_servidor, m_usuario, m_forma, m_campo, valueText(*f), QString()));
+  // A scroll costs the count only, not a window; a failing count leaves the
+  // indicator as it was rather than stopping the scroll.
+  try {
+    showIndicator(notes::existenNotas(m_servidor, m_usuario, m_forma, m_campo, valueText(*f)));
+  } catch (const std::exception&) {
+  }
 }
 
 bool TVNotas::ExistenNotas() {

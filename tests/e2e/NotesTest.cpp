@@ -106,6 +106,11 @@ class Notes : public FormTest {
       for (int c = 0; c < 7; ++c)
         if (cells.at(r).toArray().at(c).toString() == "20") {
           app->clickCell(*view, r, c);
+          // The click has reached the calendar before it is accepted.
+          ASSERT_TRUE(waitUntil([&] {
+            const auto m = app->find(cal, "MnthClndrVelmor");
+            return m && m->value("selected").toString().endsWith("-20");
+          }));
           app->click(cal, "BtnAceptar");
           ASSERT_TRUE(app->waitWindowGone("VelmorDate"));
           return;

@@ -1,6 +1,6 @@
 #pragma once
-// Writes the notes of a dataset as a plain printed list to a PDF file: a
-// title, then per note its subject, dates, alert, lines and free text.
+// Writes the notes of a dataset to a PDF file as a band report: a title,
+// then per note its subject, dates, alert, lines and free text.
 #include <QString>
 
 class TDataSet;
