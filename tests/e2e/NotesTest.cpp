@@ -94,28 +94,28 @@ class Notes : public FormTest {
     }
     FAIL() << "no page " << caption.toStdString();
   }
-  // The calendar of the alert's date button: picks day 20 of the month shown.
-  void pickAlertDate(const QJsonObject& w) {
+  // The calendar of the alert's date button, driven by the keyboard (a
+  // window the window manager has just placed may still be reported where
+  // it was made): the day before the one shown, then Return accepts it.
+  QDate pickAlertDate(const QJsonObject& w) {
     app->click(in(w, "VrFchCumplir"));
     const QJsonObject cal = expectWindow("VelmorDate");
-    ASSERT_FALSE(cal.isEmpty());
-    const auto view = app->find(cal, "qt_calendar_calendarview");
-    ASSERT_TRUE(view);
-    const QJsonArray cells = view->value("cells").toArray();
-    for (int r = 2; r < cells.size(); ++r)
-      for (int c = 0; c < 7; ++c)
-        if (cells.at(r).toArray().at(c).toString() == "20") {
-          app->clickCell(*view, r, c);
-          // The click has reached the calendar before it is accepted.
-          ASSERT_TRUE(waitUntil([&] {
-            const auto m = app->find(cal, "MnthClndrVelmor");
-            return m && m->value("selected").toString().endsWith("-20");
-          }));
-          app->click(cal, "BtnAceptar");
-          ASSERT_TRUE(app->waitWindowGone("VelmorDate"));
-          return;
-        }
-    FAIL() << "no day 20 in the calendar";
+    if (cal.isEmpty()) return {};
+    auto selected = [&] {
+      const auto m = app->find(cal, "MnthClndrVelmor");
+      return m ? QDate::fromString(m->value("selected").toString(), Qt::ISODate) : QDate();
+    };
+    const QDate shown = selected();
+    for (int tries = 0; tries < 4 && selected() == shown; ++tries) {
+      app->key("Left");
+      if (!waitUntil([&] { return selected() != shown; }, 1500)) app->key("Tab");
+    }
+    const QDate picked = selected();
+    EXPECT_EQ(picked, shown.addDays(-1)) << "the calendar did not take the keys";
+    app->screenshot("calendar");
+    app->key("Return");
+    EXPECT_TRUE(app->waitWindowGone("VelmorDate"));
+    return picked;
   }
   void closeNotes(const QJsonObject& w) {
     (void)w;
@@ -156,7 +156,8 @@ TEST_F(Notes, FormNoteWithAlertFileAndMail) {
   app->screenshot("date-check");
   ASSERT_NO_FATAL_FAILURE(answerBox("Aceptar"));
   w = expectWindow("FrmNotas");
-  ASSERT_NO_FATAL_FAILURE(pickAlertDate(w));
+  const QDate alertDate = pickAlertDate(w);
+  ASSERT_TRUE(alertDate.isValid());
   ASSERT_TRUE(app->chooseItem(w, "DBCCBPrio", "Alta"));
   const QString digita = app->dbValue("SELECT TRIM(NOM_USUA) FROM GN_USUAR WHERE COD_USUA = 'DIGITA'").toString();
   ASSERT_TRUE(app->chooseItem(w, "DBLCBUsuAlte", digita + "  (DIGITA)"));
@@ -168,7 +169,7 @@ TEST_F(Notes, FormNoteWithAlertFileAndMail) {
   EXPECT_EQ(app->dbValue("SELECT TRIM(TEM_NOTA) || '|' || ALE_NOTA || PRI_ALER || COR_ALER || '|' || TRIM(USU_ALTE) || '|' || "
                          "TRIM(USU_NOTA) || '|' || RMT_NOTA FROM GN_NOTAS").toString(),
             "Revisar liquidación|S0S|DIGITA|ADMIN|1");
-  EXPECT_FALSE(app->dbValue("SELECT FEC_ALER FROM GN_NOTAS").isNull());
+  EXPECT_EQ(app->dbValue("SELECT FEC_ALER FROM GN_NOTAS").toDateTime().date(), alertDate);
   ASSERT_EQ(smtp.received(1).size(), 1);
 
   // An attached file through the file dialog, its description in the grid.
@@ -229,8 +230,36 @@ TEST_F(Notes, FormNoteWithAlertFileAndMail) {
   ASSERT_TRUE(list);
   EXPECT_EQ(list->value("rows").toInt(), 1);
   app->screenshot("note-list");
+
+  // Printed: the notes' PDF is written and handed to the desktop's program.
+  app->click(in(w, "SpeedButton1"));
+  QString pdf;
+  ASSERT_TRUE(waitUntil([&] {
+    QFile f(home + "/opened.txt");
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split('\n'))
+      if (line.endsWith(".pdf")) pdf = QUrl(line).toLocalFile();
+    return pdf.startsWith(home + "/Notas/");
+  })) << "the notes were not printed";
+  QFile printed(pdf);
+  ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+  EXPECT_EQ(printed.read(5), QByteArray("%PDF-"));
   ASSERT_NO_FATAL_FAILURE(closeNotes(w));
   EXPECT_TRUE(waitUntil([&] { return indicator("NotasVelmor") == "NOTASB"; }));
+
+  // Deleted with its file: two questions, then nothing is left.
+  w = openNotes("NotasVelmor");
+  app->click(in(w, "nbDelete"));
+  expectBox("Desea Eliminar el Registro?");
+  ASSERT_NO_FATAL_FAILURE(answerBox("Sí"));
+  expectBox("La nota seleccionada contiene archivos asociados que serán eliminados.\r\nDesea continuar?");
+  ASSERT_NO_FATAL_FAILURE(answerBox("Sí"));
+  ASSERT_TRUE(waitUntil([&] {
+    return app->dbValue("SELECT COUNT(*) FROM GN_NOTAS").toInt() == 0 && app->dbValue("SELECT COUNT(*) FROM GN_NFILE").toInt() == 0;
+  }));
+  w = expectWindow("FrmNotas");
+  ASSERT_NO_FATAL_FAILURE(closeNotes(w));
+  EXPECT_TRUE(waitUntil([&] { return indicator("NotasVelmor") == "NOTAS"; }));
 }
 
 TEST_F(Notes, EmployeeNoteFollowsTheRecord) {
