@@ -205,6 +205,9 @@ TEST_F(Notes, FormNoteWithAlertFileAndMail) {
   })) << "the file was not opened";
 
   // Saved again, the note goes out again, now with its file.
+  ASSERT_NO_FATAL_FAILURE(showPage(w, "Texto"));
+  app->click(in(w, "DBMLIT_NOTA"));
+  app->type("Firmado por las partes");
   ASSERT_NO_FATAL_FAILURE(showPage(w, "Notas"));
   typeIn(w, "DBEDES_NOT2", "Con el acta");
   app->click(in(w, "nbPost"));
@@ -218,11 +221,15 @@ TEST_F(Notes, FormNoteWithAlertFileAndMail) {
   EXPECT_TRUE(body.contains("Prioridad: Alta")) << m["body"].toString().toStdString();
   EXPECT_TRUE(body.contains("1: Antes del cierre"));
   EXPECT_TRUE(body.contains("2: Con el acta"));
+  const int texto = body.indexOf("Texto: ");
+  ASSERT_GE(texto, 0);
+  EXPECT_EQ(body.value(texto + 1), "Firmado por las partes");
   EXPECT_TRUE(body.contains("Archivo: acta de cierre.txt"));
   EXPECT_TRUE(body.contains("Acta del cierre"));
   ASSERT_EQ(m["attachments"].toArray().size(), 1);
   EXPECT_EQ(m["attachments"].toArray()[0].toObject()["filename"].toString(), "acta de cierre.txt");
   EXPECT_EQ(app->dbValue("SELECT ACT_ESTA FROM GN_NOTAS").toString(), "M");
+  EXPECT_EQ(app->dbValue("SELECT LIT_NOTA FROM GN_NOTAS").toString(), "Firmado por las partes");
 
   // The list of notes, then back; closing lights the indicator.
   app->click(in(w, "SpdBttnGrilla"));
