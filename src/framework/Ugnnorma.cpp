@@ -8,7 +8,7 @@
 #include "data/USDCOMConnection.h"
 #include "data/USDataSource.h"
 #include "framework/GridColorSettings.h"
-#include "framework/PendingComponents.h"
+#include "notes/VNotas.h"
 #include "platform/LibraryLoader.h"
 #include "platform/ui/DBControlErrors.h"
 #include "platform/ui/Ui.h"

@@ -4,7 +4,6 @@
 
 #include "data/USClientDataSet.h"
 #include "framework/HelpFiles.h"
-#include "framework/PendingComponents.h"
 #include "framework/UDlgDependInfo.h"
 #include "framework/UDlgQuenflags.h"
 #include "framework/UGnAcerc.h"
