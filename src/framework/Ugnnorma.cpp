@@ -66,6 +66,7 @@ TfrmFormaMaestro::TfrmFormaMaestro(QWidget* parent) : TFrmCliAncestro(parent) {
   CdsTmpExpExcel->setProviderName(QStringLiteral("DtsPExpExcel"));
   CdsTmpExpExcel->setRemoteServer(DCOMCnction);
   buildLayout();
+  wireReports();
   dtsFrm->OnDataChange = [this](QObject* s, TField* f) { dtsFrmDataChange(s, f); };
 }
 

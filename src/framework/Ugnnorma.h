@@ -171,6 +171,16 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   bool EsTablaUnica() const;
   void GrabarLogGrupo(const QString& statement, const QString& type);
 
+  // ---- dynamic reports (UgnnormaReports.cpp)
+  void SpdBttnReportesClick();
+  void ClickReporteDinamico(QAction* item);
+  void EliminarReportesDinamicos1Click();
+  void EditarReporteDinamicos1Click();
+  // Rebuilds the "&Reportes" submenu: the fixed items, then the program's
+  // stored reports.
+  void CargarMenuReportes();
+  QMenu* Reportes1 = nullptr;
+
   // The main dataset (the dataset of dtsFrm).
   TDataSet* MainDataSet() const;
   QString TituloForma() const;
@@ -314,7 +324,7 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   // Creates the audit-date controls.
   void CrearFiltroFecha();
   // Builds the dynamic tool menus (first QBE press).
-  virtual void buildDynamicToolMenus() {}
+  virtual void buildDynamicToolMenus() { CargarMenuReportes(); }
   // First QBE press: opens the grid's dataset when closed and, for an
   // auditor, appends the grid columns of the three audit fields.
   void addAuditorColumns();
@@ -344,6 +354,8 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void readServerInfo();
 
   void buildLayout();
+  void wireReports();
+  void CargarMenuReportesFixedItems();
   void buildMenus();
   void buildToolbar();
   void buildStatusBar();
