@@ -8,7 +8,9 @@
 #include "platform/ui/Ui.h"
 #include "reports/CompanyHeaderData.h"
 #include "reports/DynamicReportMenu.h"
+#include "reportengine/Report.h"
 #include "reports/DynamicReportTemplate.h"
+#include "reports/ReportDesign.h"
 #include "reports/UQlFrxDBComponents.h"
 
 #include <QEvent>
@@ -155,11 +157,13 @@ void TFrmEditarDRepo::QrDRepoBeforePost(TDataSet* ds) {
 void TFrmEditarDRepo::BitBtnDisenoClick() {
   TField* plan = QrDRepo->FieldByName(QStringLiteral("REP_PLAN"));
   if (plan->IsNull()) return;
-  DynamicReportTemplate report;
-  report.load(plan->AsBytes());
-  report.bindData(CdsGnEmpre, m_datos);
-  report.design(this);
-  const QByteArray saved = report.save();
+  reportengine::Report report;
+  dynreports::ApplyReportOptions(report);  // the designer's settings
+  report.bindDataSet(QStringLiteral("QryGnEmpre"), CdsGnEmpre);
+  if (m_datos) report.bindDataSet(QStringLiteral("QryDatos"), m_datos);
+  report.loadFromBytes(plan->AsBytes());
+  DesignDynamicReport(report, this);
+  const QByteArray saved = report.saveToBytes();
   QrDRepo->Edit();
   plan->setAsBytes(saved);
   QrDRepo->Post();
