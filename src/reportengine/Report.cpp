@@ -1,6 +1,7 @@
 #include "reportengine/Report.h"
 #include "platform/ui/Ui.h"
 #include "reportengine/ReportError.h"
+#include "reportengine/designer/DesignerWindow.h"
 #include "reportengine/exporters/PdfExporter.h"
 #include "reportengine/layout/ReportLayout.h"
 #include "reportengine/preview/PreviewWindow.h"
@@ -214,6 +215,22 @@ int Report::showPreview(QWidget* parent) {
   PreviewWindow window(*this, parent);
   if (onPreview) onPreview(window);
   return platform::ui().runModal(window);
+}
+
+bool Report::design(QWidget* parent) {
+  const ReportState before = m_state;
+  m_state = ReportState::Designing;
+  bool saved = false;
+  try {
+    DesignerWindow window(*this, parent);
+    platform::ui().runModal(window);
+    saved = window.saved();
+  } catch (...) {
+    m_state = before;
+    throw;
+  }
+  m_state = before;
+  return saved;
 }
 
 }  // namespace reportengine

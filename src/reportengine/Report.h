@@ -151,6 +151,10 @@ class Report {
   void exportToPdf(const QString& fileName);
   // The preview window, modal (through the Ui service); prepares when needed.
   int showPreview(QWidget* parent = nullptr);
+  // The designer, modal (through the Ui service); true when the user saved,
+  // and the report then holds the new design. Handlers set on the report
+  // stay; those set on its bands (beforePrint) go with the old design.
+  bool design(QWidget* parent = nullptr);
 
  private:
   friend class RunContext;

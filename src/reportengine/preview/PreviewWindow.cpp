@@ -42,6 +42,7 @@ PreviewWindow::PreviewWindow(Report& report, QWidget* parent)
   m_scroll->setWidget(m_view);
   layout->addWidget(m_scroll, 1);
   resize(900, 700);
+  setZoom(m_zoom);
   goToPage(0);
 }
 
@@ -121,8 +122,12 @@ void PreviewWindow::lastPage() {
 
 void PreviewWindow::setZoom(double zoom) {
   m_zoom = zoom;
-  const int i = m_zoomBox->findData(zoom);
-  if (i >= 0) m_zoomBox->setCurrentIndex(i);
+  int i = m_zoomBox->findData(zoom);
+  if (i < 0) {
+    m_zoomBox->addItem(QStringLiteral("%1 %").arg(qRound(zoom * 100)), zoom);
+    i = m_zoomBox->count() - 1;
+  }
+  m_zoomBox->setCurrentIndex(i);
   m_view->setPage(m_view->page(), m_zoom);
 }
 
