@@ -51,6 +51,9 @@ void TfrmFormaMaestro::wireReports() {
   Reportes1 = new QMenu(QStringLiteral("&Reportes"), this);
   Reportes1->setObjectName(QStringLiteral("Reportes1"));
   Correo1->addMenu(Reportes1);
+  // Present from here on; the rights may disable them again at start-up.
+  SpdBttnReportes->setEnabled(true);
+  spbPreview->setEnabled(true);
   connect(SpdBttnReportes, &QToolButton::clicked, this, [this] { guarded([this] { SpdBttnReportesClick(); }); });
   CargarMenuReportesFixedItems();
 }

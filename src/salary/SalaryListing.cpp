@@ -77,19 +77,21 @@ const Pair kPairs[] = {
     {"Proyección Salario Digno", "VAL_PROY", "MemoValProy"},
 };
 
-constexpr int kColumns = 4;
-constexpr double kCaptionWidth = 85, kValueWidth = 100.1, kLine = 11.34;
+constexpr int kColumns = 3;
+constexpr double kCaptionWidth = 95, kValueWidth = 151.8, kLine = 11.34;
 
 void masterBand(Report& r, ReportPage* p) {
   const int rows = (std::size(kPairs) + kColumns - 1) / kColumns;
   Band* b = p->addBand(BandKind::MasterData, QStringLiteral("MasterData1"), rows * kLine + 5.67);
   b->setDataSetName(QStringLiteral("QryNmDalvo"));
+  b->setStretch(true);  // a long name wraps instead of being cut
   for (int i = 0; i < int(std::size(kPairs)); ++i) {
     const double left = (i % kColumns) * (kCaptionWidth + kValueWidth), top = (i / kColumns) * kLine;
     text(b, QStringLiteral("Cap%1").arg(QLatin1String(kPairs[i].memo).mid(4)), left, top, kCaptionWidth, kLine,
          QString::fromUtf8(kPairs[i].caption), arial(7, true));
     TextItem* v = text(b, QLatin1String(kPairs[i].memo), left + kCaptionWidth, top, kValueWidth, kLine, QString(),
                        arial(7));
+    v->setStretch(StretchMode::ActualHeight);
     if (*kPairs[i].field) v->setBinding(QStringLiteral("QryNmDalvo"), QLatin1String(kPairs[i].field));
   }
   b->beforePrint = [&r](Band& band) {

@@ -1,0 +1,282 @@
+// Dynamic reports on the decent-salary form offscreen against the real
+// server core: choosing fields, the automatic layout on the design report,
+// saving to GN_DREPO, the submenu of stored reports and running them, the
+// amount in words inside a report, and the decent-salary listing, all read
+// back from the PDF the engine writes.
+#include "common/SalaryFormFixture.h"
+#include "controls/VrLsCod.h"
+#include "data/USDCOMConnection.h"
+#include "reportengine/PdfText.h"
+#include "reportengine/Report.h"
+#include "reports/MontoEscrito.h"
+#include "reports/UDReport.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace test {
+
+using reportengine::Band;
+using reportengine::TextItem;
+
+class DynamicReportsTest : public SalaryFormTest {
+ protected:
+  void SetUp() override {
+    SalaryFormTest::SetUp();
+    start();
+    openRows(QStringLiteral("AND COD_EMPL <= (SELECT MIN(COD_EMPL) + 2 FROM NM_DALVO WHERE COD_EMPR = 1)"));
+  }
+  void storeReport(int number, const QString& name, const QByteArray& plan) {
+    execSql(*srv,
+            QStringLiteral("INSERT INTO GN_DREPO VALUES ('ADMIN', '2024-01-01 00:00:00', 'A', 'VNmDalvo', ?, ?, "
+                           "'PLANTILLA DINAMICA FASTREPORTS', ?)"),
+            {number, name, plan.isNull() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(plan)});
+  }
+  // Starts the generator through the master form; drive works the form.
+  void generator(std::function<void(TFrmUDRepor&)> drive) {
+    ui.queueModal([drive](QDialog& d) {
+      drive(static_cast<TFrmUDRepor&>(d));
+      return int(platform::mrCancel);
+    });
+    form->SpdBttnReportesClick();
+  }
+  static void choose(TFrmUDRepor& f, const QStringList& labels) {
+    f.VLCDisp->clearSelection();
+    for (const QString& l : labels) {
+      const auto found = f.VLCDisp->findItems(l, Qt::MatchExactly);
+      ASSERT_EQ(found.size(), 1) << l.toStdString();
+      found[0]->setSelected(true);
+    }
+    f.SpeedButton1->click();
+  }
+  QVector<PdfPage> pdfOf(reportengine::Report& r) {
+    const QString file = dir.filePath(QStringLiteral("r.pdf"));
+    r.prepare();  // a fresh run of the report as it stands
+    r.exportToPdf(file);
+    return readPdf(file);
+  }
+  QStringList menuCaptions() const {
+    QStringList out;
+    for (QAction* a : form->Reportes1->actions()) out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(DynamicReportsTest, FieldChooserOffersVisibleFieldsAndKeepsTheChosenOrder) {
+  generator([](TFrmUDRepor& f) {
+    const QStringList offered = f.VLCDisp->Items();
+    EXPECT_FALSE(offered.contains(QStringLiteral("Código Empresa")));  // not an auditor
+    EXPECT_FALSE(f.VLCDisp->Codigos().contains(QStringLiteral("CAS_CONT")));
+    EXPECT_FALSE(f.VLCDisp->Codigos().contains(QStringLiteral("ACT_USUA")));
+    EXPECT_EQ(f.VLCDisp->Codigos().first(), QStringLiteral("COD_EMPL"));
+    choose(f, {QStringLiteral("Salario Digno"), QStringLiteral("Nombres")});
+    choose(f, {QStringLiteral("Identificación")});
+    EXPECT_EQ(f.VLCSele->Codigos(),
+              (QStringList{QStringLiteral("SAL_DIGN"), QStringLiteral("DtfNmbEmpleado"), QStringLiteral("COD_EMPL")}));
+    f.SpeedButton4->click();  // all back, except the employee's names, which are dropped
+    EXPECT_EQ(f.VLCSele->count(), 0);
+    EXPECT_FALSE(f.VLCDisp->Codigos().contains(QStringLiteral("DtfNmbEmpleado")));
+    EXPECT_EQ(f.VLCDisp->Codigos().last(), QStringLiteral("COD_EMPL"));
+    f.SpeedButton2->click();
+    EXPECT_EQ(f.VLCDisp->count(), 0);
+    EXPECT_EQ(f.EdtNomRepo->text(), QStringLiteral("Reporte Dinámico 1"));
+  });
+  gBoUsuaAudi = true;
+  generator([](TFrmUDRepor& f) { EXPECT_TRUE(f.VLCDisp->Codigos().contains(QStringLiteral("ACT_USUA"))); });
+  gBoUsuaAudi = false;
+}
+
+TEST_F(DynamicReportsTest, GenerateLaysOutOneColumnPerFieldOnTheCorporatePage) {
+  generator([](TFrmUDRepor& f) {
+    EXPECT_FALSE(f.BitBtnPreview->isEnabled());
+    f.BitBtn5->click();  // nothing chosen
+    choose(f, {QStringLiteral("Identificación"), QStringLiteral("Nro. Contrato"), QStringLiteral("Salario Digno")});
+    f.BitBtn5->click();
+    EXPECT_TRUE(f.BitBtnPreview->isEnabled() && f.BitBtnDiseno->isEnabled() && f.BitBtnGuardar->isEnabled());
+    reportengine::Report& r = f.RptDesign();
+    EXPECT_EQ(r.findPage(QStringLiteral("Page1"))->orientation(), reportengine::Orientation::Portrait);
+    Band* data = r.findBand(QStringLiteral("MasterData1"));
+    Band* header = r.findBand(QStringLiteral("Header1"));
+    EXPECT_EQ(data->dataSetName(), QStringLiteral("QryDatos"));
+    EXPECT_NEAR(data->width(), 740.409927, 1e-6);
+    EXPECT_EQ(header->width(), data->width());
+    ASSERT_EQ(data->items().size(), 3u);
+    ASSERT_EQ(header->items().size(), 4u);  // the grey bar and three titles
+    const double w = double(740.409927L / 3);
+    for (int i = 0; i < 3; ++i) {
+      const auto& cell = data->items()[i];
+      EXPECT_DOUBLE_EQ(cell->left(), i * w);
+      EXPECT_DOUBLE_EQ(cell->width(), w);
+      EXPECT_DOUBLE_EQ(cell->height(), 15.12);
+      const auto* title = dynamic_cast<TextItem*>(header->items()[i + 1].get());
+      EXPECT_DOUBLE_EQ(title->left(), i * w);
+      EXPECT_TRUE(title->font().bold);
+    }
+    EXPECT_EQ(data->items()[2]->dataField(), QStringLiteral("SAL_DIGN"));
+    EXPECT_DOUBLE_EQ(header->items()[0]->width(), 740.40047818);  // the bar keeps its portrait width
+
+    // Ten fields go landscape; fourteen are refused and change nothing.
+    f.SpeedButton2->click();
+    while (f.VLCSele->count() > 10) {
+      f.VLCSele->clearSelection();
+      f.VLCSele->item(f.VLCSele->count() - 1)->setSelected(true);
+      f.SpeedButton3->click();
+    }
+    f.BitBtn5->click();
+    EXPECT_EQ(r.findPage(QStringLiteral("Page1"))->orientation(), reportengine::Orientation::Landscape);
+    EXPECT_NEAR(r.findBand(QStringLiteral("MasterData1"))->width(), (279.4 - 20) * 3.77953, 1e-6);
+  });
+  EXPECT_TRUE(ui.errorWindows.contains(QStringLiteral("No Ha Seleccionado ningún Campo.")));
+}
+
+TEST_F(DynamicReportsTest, FourteenFieldsAreRefused) {
+  generator([](TFrmUDRepor& f) {
+    f.SpeedButton2->click();
+    ASSERT_GE(f.VLCSele->count(), 14);
+    f.BitBtn5->click();
+    EXPECT_FALSE(f.BitBtnPreview->isEnabled());
+  });
+  ASSERT_FALSE(ui.errorWindows.isEmpty());
+  EXPECT_TRUE(ui.errorWindows.last().startsWith(
+      QStringLiteral("Para un correcto diseño automático del reporte, solo se permite seleccionar un máximo de 13 campos.")));
+}
+
+TEST_F(DynamicReportsTest, SavedReportGoesToTheMenuAndRunsFromIt) {
+  storeReport(2, QStringLiteral("Dos"), QByteArray());
+  storeReport(5, QStringLiteral("Cinco"), QByteArray());
+  ui.queueAnswer(platform::mrYes);
+  generator([](TFrmUDRepor& f) {
+    EXPECT_EQ(f.EdtNomRepo->text(), QStringLiteral("Reporte Dinámico 3"));
+    choose(f, {QStringLiteral("Identificación"), QStringLiteral("Nro. Contrato"), QStringLiteral("Diferencia")});
+    f.BitBtn5->click();
+    f.EdtNomRepo->setText(QStringLiteral("Diferencias"));
+    f.BitBtnGuardar->click();
+    EXPECT_EQ(f.VLCSele->count(), 0);
+    EXPECT_FALSE(f.BitBtnGuardar->isEnabled());
+    EXPECT_TRUE(f.CreoReporte());
+  });
+  EXPECT_EQ(ui.messages.at(0).text, QStringLiteral("Desea Guardar Este Diseño de Reporte?"));
+  EXPECT_EQ(querySql(*srv, QStringLiteral("SELECT RMT_DREP || ACT_ESTA || trim(ACT_USUA) || RUT_DREP FROM GN_DREPO "
+                                          "WHERE NOM_DREP = 'Diferencias'")).toString(),
+            QStringLiteral("6AADMINPLANTILLA DINAMICA FASTREPORTS"));
+  EXPECT_EQ(menuCaptions(), (QStringList{QStringLiteral("&Insertar"), QStringLiteral("&Eliminar"),
+                                         QStringLiteral("E&ditar"), QStringLiteral("-"), QStringLiteral("&2 Dos"),
+                                         QStringLiteral("&5 Cinco"), QStringLiteral("&6 Diferencias")}));
+
+  // The stored template runs from its item: the preview shows the rows.
+  TDataSet* rows = qry();
+  rows->Last();
+  const TBookmark before = rows->GetBookmark();
+  QVector<PdfPage> pages;
+  ui.queueModal([&](QDialog&) {
+    auto* f = form->findChild<TFrmUDRepor*>();
+    EXPECT_NE(f, nullptr);
+    if (f) pages = pdfOf(f->RptDesign());
+    return int(platform::mrCancel);
+  });
+  form->Reportes1->actions().last()->trigger();
+  EXPECT_EQ(rows->GetBookmark(), before);  // back on its row
+  ASSERT_EQ(pages.size(), 1);
+  const QString text = pages[0].joined();
+  EXPECT_TRUE(text.contains(QStringLiteral("Reporte Dinámico Maestro Salario Digno"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Página: 1")));
+  EXPECT_TRUE(text.contains(QStringLiteral("VelmoR: VNmDalvo")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Usuario: ADMIN")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Identificación Nro. Contrato Diferencia")));
+  for (rows->First(); !rows->Eof(); rows->Next())
+    EXPECT_TRUE(text.contains(rows->FieldByName(QStringLiteral("NRO_CONT"))->AsString().trimmed()));
+
+  // Items of deleted or empty reports do nothing; an empty program shows only the fixed items.
+  ui.modals.clear();
+  form->Reportes1->actions().at(4)->trigger();  // report 2: no template
+  EXPECT_TRUE(ui.modals.empty());
+  execSql(*srv, QStringLiteral("DELETE FROM GN_DREPO"));
+  form->CargarMenuReportes();
+  EXPECT_EQ(menuCaptions(),
+            (QStringList{QStringLiteral("&Insertar"), QStringLiteral("&Eliminar"), QStringLiteral("E&ditar")}));
+}
+
+TEST_F(DynamicReportsTest, SaveRefusedByTheServerIsReportedWithItsPrefix) {
+  execSql(*srv, QStringLiteral("CREATE TRIGGER no_reports BEFORE INSERT ON GN_DREPO BEGIN SELECT RAISE(ABORT, "
+                               "'sin espacio para reportes'); END"));
+  ui.queueAnswer(platform::mrYes);
+  generator([](TFrmUDRepor& f) {
+    choose(f, {QStringLiteral("Nro. Contrato")});
+    f.BitBtn5->click();
+    f.BitBtnGuardar->click();
+    EXPECT_FALSE(f.CreoReporte());
+  });
+  ASSERT_FALSE(ui.errorWindows.isEmpty());
+  EXPECT_TRUE(ui.errorWindows.last().startsWith(QStringLiteral("Error al guardar el Reporte Dinámico: ")))
+      << ui.errorWindows.last().toStdString();
+  EXPECT_EQ(querySql(*srv, QStringLiteral("SELECT COUNT(*) FROM GN_DREPO")).toInt(), 0);
+}
+
+TEST_F(DynamicReportsTest, ReportsCallTheAmountInWords) {
+  reportengine::Report* design = nullptr;
+  generator([&](TFrmUDRepor& f) {
+    choose(f, {QStringLiteral("Nro. Contrato")});
+    f.BitBtn5->click();
+    Band* data = f.RptDesign().findBand(QStringLiteral("MasterData1"));
+    data->find<TextItem>(data->items()[0]->name())->setBinding(QString(), QString());
+    data->find<TextItem>(data->items()[0]->name())->setText(QStringLiteral("[ValorEscrito(1250.5)]"));
+    data->items()[0]->setGeometry(0, 0, 740, 15.12);
+    const QString text = pdfOf(f.RptDesign())[0].joined();
+    EXPECT_TRUE(text.contains(QStringLiteral("UN MIL DOSCIENTOS CINCUENTA PESOS CON CINCUENTA CENTAVOS MCTE *****")))
+        << text.toStdString();
+    design = &f.RptDesign();
+  });
+  EXPECT_NE(design, nullptr);
+}
+
+TEST_F(DynamicReportsTest, DamagedStoredTemplateIsAClearErrorAndNothingElse) {
+  storeReport(1, QStringLiteral("Roto"), QByteArray("<report format=\"velmor-report\"><page><band kind=\"x\"/>"));
+  form->CargarMenuReportes();
+  TDataSet* rows = qry();
+  rows->Next();
+  const TBookmark before = rows->GetBookmark();
+  form->guarded([this] { form->Reportes1->actions().last()->trigger(); });
+  EXPECT_EQ(rows->GetBookmark(), before);
+  EXPECT_FALSE(rows->ControlsDisabled());
+  EXPECT_TRUE(ui.modals.empty() || ui.modals.back() != QStringLiteral("PreviewWindow"));
+  ASSERT_FALSE(ui.errorWindows.isEmpty());
+  EXPECT_EQ(querySql(*srv, QStringLiteral("SELECT COUNT(*) FROM GN_DREPO")).toInt(), 1);
+}
+
+TEST_F(DynamicReportsTest, SalaryListingPrintsEveryRowWithItsTypeAndNames) {
+  execSql(*srv, QStringLiteral("UPDATE NM_DALVO SET TIP_LIQU = 'R' WHERE ROWID = (SELECT MIN(ROWID) FROM NM_DALVO "
+                               "WHERE COD_EMPR = 1)"));
+  openRows();
+  ASSERT_GT(qry()->RecordCount(), 10);
+  QVector<PdfPage> pages;
+  ui.queueModal([&](QDialog&) {
+    pages = pdfOf(*dtm->frxReport1);
+    return int(platform::mrCancel);
+  });
+  ASSERT_TRUE(form->spbPreview->isEnabled());
+  form->spbPreview->click();
+  ASSERT_GE(pages.size(), 1) << ui.errorWindows.join(QLatin1Char('|')).toStdString();
+  QString all;
+  for (const PdfPage& p : pages) all += p.joined() + QLatin1Char('\n');
+  EXPECT_TRUE(all.contains(QStringLiteral("Nómina - Maestro Salario Digno")));
+  EXPECT_TRUE(all.contains(QStringLiteral("Página: %1").arg(pages.size())));
+  EXPECT_TRUE(all.contains(QStringLiteral("Usuario: ADMIN")));
+  EXPECT_TRUE(all.contains(QStringLiteral("VelmoR: VNmDalvo")));
+  EXPECT_TRUE(all.contains(QStringLiteral("Reliquidaciòn")));
+  EXPECT_EQ(all.count(QStringLiteral("Tipo Liquidación")), qry()->RecordCount());
+  for (TDataSet* r = qry(); r->First(), !r->Eof();) {
+    for (; !r->Eof(); r->Next()) {
+      EXPECT_TRUE(all.contains(r->FieldByName(QStringLiteral("NRO_CONT"))->AsString().trimmed()));
+      const QString names = r->FieldByName(QStringLiteral("DtfNmbEmpleado"))->AsString().trimmed() + QLatin1Char(' ') +
+                            r->FieldByName(QStringLiteral("DtfApeEmpleado"))->AsString().trimmed();
+      EXPECT_TRUE(all.contains(names)) << names.toStdString();
+    }
+    break;
+  }
+}
+
+}  // namespace test
