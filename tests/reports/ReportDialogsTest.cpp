@@ -5,7 +5,15 @@
 #include "controls/UVelmorDBgrid.h"
 #include "data/USDCOMConnection.h"
 #include "platform/ui/DBCtrls.h"
+#include "reportengine/Report.h"
+#include "reportengine/designer/DesignerWindow.h"
+#include "reports/DynamicReportTemplate.h"
+#include "reports/UEditarDRepo.h"
 #include "reports/UEliminarDRepo.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
 
 #include <QItemSelectionModel>
 #include <QPushButton>
@@ -76,6 +84,93 @@ TEST_F(ReportDialogsTest, NoAnswerOrNoMarkDeletesNothing) {
   }
   EXPECT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(names(), QStringLiteral("Ajeno,Reporte 1,Reporte 2,Reporte 4"));
+}
+
+// Types text into an edit as keys, replacing what it shows.
+void typeInto(QLineEdit* e, const QString& text) {
+  e->selectAll();
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(e, &press);
+  }
+}
+
+QByteArray generatedTemplate() {
+  reportengine::Report r;
+  dynreports::BuildInitialTemplate(r);
+  dynreports::QuickDesign(r, {QStringLiteral("Contrato")}, {QStringLiteral("NRO_CONT")});
+  return r.saveToBytes();
+}
+
+class EditDialogTest : public ReportDialogsTest {
+ protected:
+  void SetUp() override {
+    ReportDialogsTest::SetUp();
+    execSql(*srv, QStringLiteral("UPDATE GN_DREPO SET REP_PLAN = ? WHERE RMT_DREP = 1"), {generatedTemplate()});
+    execSql(*srv, QStringLiteral("UPDATE GN_DREPO SET REP_PLAN = NULL WHERE RMT_DREP = 2"));
+  }
+  // Runs the edit dialog through the master form; drive works it.
+  void edit(std::function<void(TFrmEditarDRepo&)> drive) {
+    ui.queueModal([drive](QDialog& d) {
+      drive(static_cast<TFrmEditarDRepo&>(d));
+      return d.result();
+    });
+    form->EditarReporteDinamicos1Click();
+  }
+  QString row(int n) const {
+    return querySql(*srv, QStringLiteral("SELECT NOM_DREP || '/' || ACT_ESTA || '/' || trim(ACT_USUA) FROM GN_DREPO "
+                                         "WHERE FOR_DREP = 'VNmDalvo' AND RMT_DREP = %1").arg(n)).toString();
+  }
+};
+
+TEST_F(EditDialogTest, RenamesAndRedesignsOnConfirmation) {
+  ui.queueAnswer(platform::mrYes);
+  edit([this](TFrmEditarDRepo& e) {
+    ui.queueModal([](QDialog& d) {  // the designer: one more text, saved
+      auto& w = static_cast<reportengine::DesignerWindow&>(d);
+      w.addText()->setText(QStringLiteral("Agregado en el diseño"));
+      w.save();
+      return d.result();
+    });
+    EXPECT_EQ(e.windowTitle(), QStringLiteral("VelmoR - Maestro Salario Digno"));
+    EXPECT_TRUE(e.BitBtnDiseno->isVisibleTo(&e));  // the report provider answered
+    EXPECT_TRUE(e.BitBtnDiseno->isEnabled());      // row 1 has a template
+    typeInto(e.DBEdtNomDrep, QStringLiteral("Listado de contratos"));
+    e.BitBtnDiseno->click();
+    e.QrDRepo->Next();
+    EXPECT_FALSE(e.BitBtnDiseno->isEnabled());  // row 2 has none
+    e.BitBtn1->click();
+  });
+  EXPECT_EQ(row(1), QStringLiteral("Listado de contratos/M/ADMIN"));
+  EXPECT_EQ(row(2), QStringLiteral("Reporte 2/A/ADMIN"));
+  const QByteArray plan = querySql(*srv, QStringLiteral("SELECT REP_PLAN FROM GN_DREPO WHERE RMT_DREP = 1 AND "
+                                                        "FOR_DREP = 'VNmDalvo'")).toByteArray();
+  reportengine::Report stored;
+  stored.loadFromBytes(plan);  // still a template, with the designer's text
+  EXPECT_TRUE(plan.contains("Agregado en el diseño"));
+  EXPECT_NE(stored.findBand(QStringLiteral("MasterData1")), nullptr);
+  EXPECT_EQ(ui.messages.at(0).text,
+            QStringLiteral("Está Seguro que Desea Cambiar la Información del Reporte Dinámico?.\rLos cambios "
+                           "realizados al diseño serán irreversibles y solo podrán modificarse mediante la opción de "
+                           "Edición."));
+  // The menu shows the new name.
+  EXPECT_EQ(form->Reportes1->actions().at(4)->text(), QStringLiteral("&1 Listado de contratos"));
+}
+
+TEST_F(EditDialogTest, BlankNameIsRefusedAndCancelDropsTheChanges) {
+  edit([this](TFrmEditarDRepo& e) {
+    typeInto(e.DBEdtNomDrep, QStringLiteral("   "));
+    e.BitBtn1->click();
+    EXPECT_EQ(e.result(), 0);  // still open
+    EXPECT_TRUE(ui.errorWindows.contains(QStringLiteral("Nuevo Nombre del Reporte Inválido.")));
+    typeInto(e.DBEdtNomDrep, QStringLiteral("Otro nombre"));
+    e.QrDRepo->Post();
+    ui.queueAnswer(platform::mrNo);  // keep the changes? no: they go with the dialog anyway
+    e.BitBtn2->click();
+    EXPECT_EQ(e.result(), int(platform::mrCancel));
+  });
+  EXPECT_TRUE(ui.texts().last().startsWith(QStringLiteral("Ésto realizará la cancelación")));
+  EXPECT_EQ(row(1), QStringLiteral("Reporte 1/A/ADMIN"));
 }
 
 }  // namespace test
