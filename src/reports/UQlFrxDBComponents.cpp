@@ -2,6 +2,7 @@
 #include "data/USClientDataSet.h"
 #include "platform/db/TCustomRemoteServer.h"
 #include "platform/db/TParams.h"
+#include "reportengine/Report.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -54,21 +55,56 @@ void TQlFrxDataSet::setSQL(const QStringList& lines) {
 
 void TQlFrxDataSet::BeforeStartReport() { setDataBase(FDataBase); }
 
-void TQlFrxDataSet::UpdateParams(std::vector<TQlReportParam>& reportParams, const TQlReportContext& report) {
+namespace {
+remote::FieldType typeOf(const QString& name) {
+  if (name == QLatin1String("Integer")) return remote::FieldType::Integer;
+  if (name == QLatin1String("Float")) return remote::FieldType::Float;
+  if (name == QLatin1String("Date")) return remote::FieldType::Date;
+  if (name == QLatin1String("Time")) return remote::FieldType::Time;
+  if (name == QLatin1String("DateTime")) return remote::FieldType::DateTime;
+  return remote::FieldType::String;
+}
+
+// Known to templates from the moment the module is loaded.
+const bool registeredAtLoad = (TQlFrxDataSet::Register(), true);
+}  // namespace
+
+void TQlFrxDataSet::Register() {
+  reportengine::QueryRegistry::registerClass(QStringLiteral("TQlFrxDataSet"), GetDescription(),
+                                            [] { return std::make_unique<TQlFrxDataSet>(); });
+}
+
+TDataSet* TQlFrxDataSet::dataSet() { return FQuery; }
+
+void TQlFrxDataSet::updateParams() {
+  const reportengine::Report* r = report();
+  TQlReportContext context;
+  context.loadingOrDesigning =
+      r && (r->state() == reportengine::ReportState::Loading || r->state() == reportengine::ReportState::Designing);
+  if (r) context.calc = [r](const QString& e) { return r->evaluate(e); };
+  UpdateParams(params(), context);
+}
+
+void TQlFrxDataSet::loaded() {
+  setStreamedActive(active());
+  Loaded();
+}
+
+void TQlFrxDataSet::UpdateParams(QVector<reportengine::QueryParam>& reportParams, const TQlReportContext& report) {
   TParams& params = FQuery->Params();
   for (int i = 0; i < params.Count(); ++i) {
     TParam* p = params.Items(i);
     auto rp = std::find_if(reportParams.begin(), reportParams.end(),
-                           [p](const TQlReportParam& r) { return r.name.compare(p->Name(), Qt::CaseInsensitive) == 0; });
+                           [p](const reportengine::QueryParam& r) { return r.name.compare(p->Name(), Qt::CaseInsensitive) == 0; });
     if (rp == reportParams.end()) continue;
     p->Clear();
     setBound(p->Name(), report.loadingOrDesigning);
-    p->setDataType(rp->dataType);
+    p->setDataType(typeOf(rp->dataType));
     if (!rp->expression.trimmed().isEmpty() && !report.loadingOrDesigning && report.calc)
       rp->value = report.calc(rp->expression);
     if (rp->value.isNull() || (rp->value.typeId() == QMetaType::QString && rp->value.toString().isEmpty())) continue;
     setBound(p->Name(), true);
-    const auto t = rp->dataType;
+    const auto t = typeOf(rp->dataType);
     if (t == remote::FieldType::Date || t == remote::FieldType::Time || t == remote::FieldType::DateTime)
       p->setValue(rp->value);
     else

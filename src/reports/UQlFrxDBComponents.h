@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/db/Fields.h"
+#include "reportengine/data/CustomQuery.h"
 
 class SClientDataSet;
 class TCustomRemoteServer;
@@ -34,15 +35,6 @@ class TQlFrxDBComponents : public QObject {
   TQlFrxDBComponents* FOldComponents = nullptr;
 };
 
-// A report parameter as the query sees it: its name, data type, the
-// expression that gives its value and the last value.
-struct TQlReportParam {
-  QString name;
-  remote::FieldType dataType = remote::FieldType::String;
-  QString expression;
-  QVariant value;
-};
-
 // What the report around the query offers: whether it is loading or being
 // designed, and the evaluation of an expression.
 struct TQlReportContext {
@@ -50,12 +42,25 @@ struct TQlReportContext {
   std::function<QVariant(const QString& expression)> calc;
 };
 
-class TQlFrxDataSet : public QObject {
+class TQlFrxDataSet : public QObject, public reportengine::CustomQuery {
   Q_OBJECT
  public:
   explicit TQlFrxDataSet(QObject* owner = nullptr);
   ~TQlFrxDataSet() override;
   static QString GetDescription() { return QStringLiteral("Quenlar FrxDataset"); }
+  // Registers the class with the report engine (templates and designer palette).
+  static void Register();
+
+  // ---- the report engine's hooks
+  QString className() const override { return QStringLiteral("TQlFrxDataSet"); }
+  QString description() const override { return GetDescription(); }
+  TDataSet* dataSet() override;
+  void sqlChanged() override { setSQL(sql()); }
+  void beforeStartReport() override { BeforeStartReport(); }
+  void updateParams() override;
+  QStringList fieldList() override { return GetFieldList({}); }
+  void loaded() override;
+
   // The class the report script knows it as a descendant of.
   static QString ScriptBaseClass() { return QStringLiteral("TfrxCustomQuery"); }
   // The palette bitmap resource.
@@ -77,7 +82,7 @@ class TQlFrxDataSet : public QObject {
   // (or the registry current now) is used.
   void BeforeStartReport();
   // Fills the query's parameters from the report parameters of the same name.
-  void UpdateParams(std::vector<TQlReportParam>& reportParams, const TQlReportContext& report);
+  void UpdateParams(QVector<reportengine::QueryParam>& reportParams, const TQlReportContext& report);
   // Field names; empty when there are neither field aliases nor SQL lines.
   QStringList GetFieldList(const QStringList& fieldAliases) const;
   // After loading from a stream: active again when it was stored active.

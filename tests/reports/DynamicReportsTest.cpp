@@ -10,6 +10,7 @@
 #include "reportengine/Report.h"
 #include "reports/MontoEscrito.h"
 #include "reports/UDReport.h"
+#include "reports/UQlFrxDBComponents.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -231,6 +232,26 @@ TEST_F(DynamicReportsTest, ReportsCallTheAmountInWords) {
     design = &f.RptDesign();
   });
   EXPECT_NE(design, nullptr);
+}
+
+TEST_F(DynamicReportsTest, TemplateQueriesRunThroughTheServer) {
+  generator([&](TFrmUDRepor& f) {
+    choose(f, {QStringLiteral("Nro. Contrato")});
+    f.BitBtn5->click();
+    auto q = std::make_unique<TQlFrxDataSet>();
+    q->setName(QStringLiteral("Empresas"));
+    q->setSql({QStringLiteral("SELECT NOM_EMPR FROM GN_EMPRE"), QStringLiteral("WHERE COD_EMPR = :EMP")});
+    q->params().append({QStringLiteral("EMP"), QStringLiteral("Integer"), QStringLiteral("1"), {}});
+    f.RptDesign().addQuery(std::move(q));
+    Band* data = f.RptDesign().findBand(QStringLiteral("MasterData1"));
+    data->items()[0]->setBinding(QStringLiteral("Empresas"), QStringLiteral("NOM_EMPR"));
+    // Through the template, as a stored report would carry it.
+    f.RptDesign().loadFromBytes(f.RptDesign().saveToBytes());
+    ASSERT_NE(dynamic_cast<TQlFrxDataSet*>(f.RptDesign().findQuery(QStringLiteral("Empresas"))), nullptr);
+    const QString text = pdfOf(f.RptDesign())[0].joined();
+    const QString name = querySql(*srv, QStringLiteral("SELECT NOM_EMPR FROM GN_EMPRE WHERE COD_EMPR = 1")).toString().trimmed();
+    EXPECT_GE(text.count(name), 2) << text.toStdString();  // the header and the query's row
+  });
 }
 
 TEST_F(DynamicReportsTest, DamagedStoredTemplateIsAClearErrorAndNothingElse) {

@@ -53,10 +53,10 @@ TEST(ReportQueryTest, ParametersTakeTheReportValues) {
   TQlFrxDataSet q;
   q.setSQL({QStringLiteral("SELECT * FROM NM_DALVO"), QStringLiteral("WHERE COD_EMPR = :EMPRESA AND FEC_LIQU > :DESDE AND TIP_LIQU = :TIPO")});
   ASSERT_EQ(q.Query()->Params().Count(), 3);
-  std::vector<TQlReportParam> params = {
-      {QStringLiteral("EMPRESA"), remote::FieldType::SmallInt, QStringLiteral("<gSmCodEmpr>"), {}},
-      {QStringLiteral("DESDE"), remote::FieldType::Date, QString(), QDate(2024, 1, 31)},
-      {QStringLiteral("TIPO"), remote::FieldType::String, QStringLiteral("   "), {}},
+  QVector<reportengine::QueryParam> params = {
+      {QStringLiteral("EMPRESA"), QStringLiteral("Integer"), QStringLiteral("<gSmCodEmpr>"), {}},
+      {QStringLiteral("DESDE"), QStringLiteral("Date"), QString(), QDate(2024, 1, 31)},
+      {QStringLiteral("TIPO"), QStringLiteral("String"), QStringLiteral("   "), {}},
   };
   TQlReportContext running{false, [](const QString& e) { return e == QLatin1String("<gSmCodEmpr>") ? QVariant(2) : QVariant(); }};
   q.UpdateParams(params, running);
@@ -69,7 +69,7 @@ TEST(ReportQueryTest, ParametersTakeTheReportValues) {
   EXPECT_FALSE(q.ParamBound(QStringLiteral("TIPO")));
 
   // While designing no expression is evaluated; the parameters count as bound.
-  std::vector<TQlReportParam> designing = {{QStringLiteral("EMPRESA"), remote::FieldType::SmallInt, QStringLiteral("x"), {}}};
+  QVector<reportengine::QueryParam> designing = {{QStringLiteral("EMPRESA"), QStringLiteral("Integer"), QStringLiteral("x"), {}}};
   q.UpdateParams(designing, TQlReportContext{true, [](const QString&) -> QVariant { ADD_FAILURE(); return {}; }});
   EXPECT_TRUE(q.ParamBound(QStringLiteral("EMPRESA")));
   EXPECT_TRUE(q.Query()->ParamByName(QStringLiteral("EMPRESA"))->IsNull());
