@@ -54,6 +54,9 @@ class TVDatasetLog;
 namespace platform {
 class LibraryLoader;
 }
+namespace reportengine {
+class Report;
+}
 
 class TfrmFormaMaestro : public TFrmCliAncestro {
   Q_OBJECT
@@ -180,6 +183,8 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   // stored reports.
   void CargarMenuReportes();
   QMenu* Reportes1 = nullptr;
+  // Hooks the preview windows of the given reports (a derived form calls it).
+  void QlAsignarRptPreview(const std::vector<reportengine::Report*>& reports);
 
   // The main dataset (the dataset of dtsFrm).
   TDataSet* MainDataSet() const;

@@ -8,6 +8,7 @@
 #include "platform/db/TParams.h"
 #include "platform/ui/Ui.h"
 #include "reports/DynamicReportMenu.h"
+#include "reports/ReportPreviewHook.h"
 #include "reports/UDReport.h"
 #include "reports/UEditarDRepo.h"
 #include "reports/UEliminarDRepo.h"
@@ -133,4 +134,9 @@ void TfrmFormaMaestro::EditarReporteDinamicos1Click() {
     throw;
   }
   CargarMenuReportes();
+}
+
+void TfrmFormaMaestro::QlAsignarRptPreview(const std::vector<reportengine::Report*>& reports) {
+  for (reportengine::Report* r : reports)
+    if (r) HookReportPreview(*r);
 }

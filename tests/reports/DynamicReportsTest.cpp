@@ -300,4 +300,19 @@ TEST_F(DynamicReportsTest, SalaryListingPrintsEveryRowWithItsTypeAndNames) {
   }
 }
 
+TEST_F(DynamicReportsTest, HookedPreviewsShowOnlyTheSystemMenuAndTheApplicationTitle) {
+  form->QlAsignarRptPreview({dtm->frxReport1.get(), nullptr});
+  QString title;
+  Qt::WindowFlags flags;
+  ui.queueModal([&](QDialog& d) {
+    title = d.windowTitle();
+    flags = d.windowFlags();
+    return int(platform::mrCancel);
+  });
+  form->spbPreview->click();
+  EXPECT_EQ(title, QCoreApplication::applicationName());
+  EXPECT_TRUE(flags.testFlag(Qt::WindowSystemMenuHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint) || flags.testFlag(Qt::WindowMaximizeButtonHint));
+}
+
 }  // namespace test
