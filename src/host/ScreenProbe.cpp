@@ -172,6 +172,9 @@ void describeContent(QWidget* w, QJsonObject& o) {
   }
   if (auto* v = qobject_cast<QAbstractItemView*>(w); v && !qobject_cast<QHeaderView*>(w))
     describeItemView(v, o);
+  // Widgets that paint their own content (report pages, the report designer)
+  // describe it themselves.
+  if (const QVariant own = w->property("probeContent"); own.isValid()) o["content"] = QJsonValue::fromVariant(own);
   if (auto* mb = qobject_cast<QMenuBar*>(w))
     o["actions"] = actionsOf(mb, mb->actions(), [mb](QAction* a) { return mb->actionGeometry(a); });
   if (auto* menu = qobject_cast<QMenu*>(w))

@@ -3,10 +3,12 @@
 #include "reportengine/ReportError.h"
 #include "reportengine/designer/DesignerWindow.h"
 #include "reportengine/exporters/PdfExporter.h"
+#include "reportengine/exporters/PrintExporter.h"
 #include "reportengine/layout/ReportLayout.h"
 #include "reportengine/preview/PreviewWindow.h"
 #include "reportengine/serializers/TemplateXml.h"
 #include <QFile>
+#include <QSaveFile>
 #include <QRegularExpression>
 
 namespace reportengine {
@@ -169,8 +171,8 @@ void Report::loadFromBytes(const QByteArray& bytes) {
 }
 
 void Report::saveToFile(const QString& fileName) const {
-  QFile f(fileName);
-  if (!f.open(QIODevice::WriteOnly) || f.write(saveToBytes()) < 0)
+  QSaveFile f(fileName);  // an old file stays whole until the new one is
+  if (!f.open(QIODevice::WriteOnly) || f.write(saveToBytes()) < 0 || !f.commit())
     throw EReportError(QStringLiteral("No se pudo escribir la plantilla \"%1\": %2").arg(fileName, f.errorString()));
 }
 
@@ -198,16 +200,46 @@ PreparedReport& Report::prepare() {
 }
 
 void Report::exportToPdf(const QString& fileName) {
+  if (m_prepared) {  // the run a preview shows: its pages are kept
+    int next = 0;
+    PdfExporter::write(
+        fileName,
+        [&](PreparedPage& page) {
+          const PreparedPage* p = m_prepared->page(next++);
+          if (p) page = *p;
+          return p != nullptr;
+        },
+        m_options.name);
+    return;
+  }
+  // A run of its own whose pages go to the file one by one.
+  const ReportState before = m_state;
+  m_state = ReportState::Running;
+  try {
+    ReportLayout layout(*this);
+    PdfExporter::write(
+        fileName,
+        [&](PreparedPage& page) {
+          if (layout.atEnd()) return false;
+          page = layout.nextPage();
+          return true;
+        },
+        m_options.name);
+  } catch (...) {
+    m_state = before;
+    throw;
+  }
+  m_state = before;
+}
+
+int Report::print(QPrinter& printer) {
   PreparedReport& run = m_prepared ? *m_prepared : prepare();
   int next = 0;
-  PdfExporter::write(
-      fileName,
-      [&](PreparedPage& page) {
-        const PreparedPage* p = run.page(next++);
-        if (p) page = *p;
-        return p != nullptr;
-      },
-      m_options.name);
+  return PrintExporter::print(printer, [&](PreparedPage& page) {
+    const PreparedPage* p = run.page(next++);
+    if (p) page = *p;
+    return p != nullptr;
+  });
 }
 
 int Report::showPreview(QWidget* parent) {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+class QPrinter;
 class QWidget;
 
 namespace reportengine {
@@ -146,9 +147,12 @@ class Report {
   PreparedReport& prepare();
   // The last run, or nullptr.
   PreparedReport* prepared() const { return m_prepared.get(); }
-  // Writes every page to a PDF file (prepares when there is no run). The
-  // file is replaced only when the whole document was written.
+  // Writes every page to a PDF file: those of the last run, or of a run of
+  // its own that keeps no page. The file is replaced only when the whole
+  // document was written.
   void exportToPdf(const QString& fileName);
+  // Prints every page of the last run (prepares when there is none).
+  int print(QPrinter& printer);
   // The preview window, modal (through the Ui service); prepares when needed.
   int showPreview(QWidget* parent = nullptr);
   // The designer, modal (through the Ui service); true when the user saved,

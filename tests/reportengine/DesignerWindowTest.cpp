@@ -4,10 +4,17 @@
 #include "reportengine/designer/DesignCanvas.h"
 #include "reportengine/designer/DesignerWindow.h"
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -63,6 +70,14 @@ TEST_F(DesignerWindowTest, MouseSelectsMovesAndResizesObjectsAndSavingPutsTheDes
     const QPoint grip = moved.bottomRight() - QPoint(2, 2);
     drag(canvas, grip, grip + QPoint(int(50 * s), int(10 * s)));
     EXPECT_NEAR(title->width(), 450, 1.5);
+    // The observation port reads the same place the mouse used.
+    QVariantMap shown;
+    for (const QVariant& v : canvas->property("probeContent").toList())
+      if (v.toMap().value("name") == "Title") shown = v.toMap();
+    EXPECT_TRUE(shown.value("selected").toBool());
+    const QRect now = canvas->itemRect(title);
+    EXPECT_EQ(shown.value("geometry").toList(),
+              (QVariantList{canvas->mapToGlobal(now.topLeft()).x(), canvas->mapToGlobal(now.topLeft()).y(), now.width(), now.height()}));
     EXPECT_NEAR(title->height(), 25.12, 1.5);
     // The panel edits the selected object's text, binding and font.
     auto* text = d.findChild<QLineEdit*>("EdtText");
@@ -70,6 +85,18 @@ TEST_F(DesignerWindowTest, MouseSelectsMovesAndResizesObjectsAndSavingPutsTheDes
     text->setText("Listado nuevo [PAGE#]");
     emit text->editingFinished();
     d.findChild<QDoubleSpinBox*>("SpnFontSize")->setValue(12);
+    d.findChild<QCheckBox*>("ChkStretch")->setChecked(true);
+    // Arrow keys nudge the selection.
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::ShiftModifier);
+    QApplication::sendEvent(canvas, &right);
+    EXPECT_NEAR(title->left(), 30, 1.0);
+    // A header band's own switches.
+    canvas->selectBand(w.findBand("Header1"));
+    auto* reprint = d.findChild<QCheckBox*>("ChkReprint");
+    EXPECT_TRUE(reprint->isEnabled());
+    EXPECT_TRUE(reprint->isChecked());
+    reprint->setChecked(false);
+    EXPECT_FALSE(w.findBand("Header1")->reprintOnNewPage());
     d.findChild<QToolButton*>("BtnSave")->click();
     return d.result();
   });
@@ -78,7 +105,9 @@ TEST_F(DesignerWindowTest, MouseSelectsMovesAndResizesObjectsAndSavingPutsTheDes
   ASSERT_TRUE(title);
   EXPECT_EQ(title->text(), "Listado nuevo [PAGE#]");
   EXPECT_EQ(title->font().sizePt, 12);
-  EXPECT_NEAR(title->left(), 20, 1.0);
+  EXPECT_NEAR(title->left(), 30, 1.0);
+  EXPECT_EQ(title->stretch(), StretchMode::ActualHeight);
+  EXPECT_FALSE(report.findBand("Header1")->reprintOnNewPage());
   EXPECT_EQ(report.prepare().page(0)->elementsOf("Title")[0]->text, "Listado nuevo 1");
 }
 
@@ -166,6 +195,103 @@ TEST_F(DesignerWindowTest, ADraggedObjectDroppedOnAnotherBandBelongsToIt) {
     return d.result();
   });
   EXPECT_EQ(report.findItem("Footer")->band()->name(), "Header1");
+}
+
+// A query class registered by the program: its rows come from memory.
+class ListQuery : public CustomQuery {
+ public:
+  QString className() const override { return "TListQuery"; }
+  QString description() const override { return "Consulta de prueba"; }
+  TDataSet* dataSet() override { return &rows; }
+  void createdInDesigner() override { placed = true; }
+  void open() override {
+    if (!rows.Active()) test::fillRows(rows, 2);
+  }
+  TClientDataSet rows;
+  bool placed = false;
+};
+
+TEST_F(DesignerWindowTest, QueriesOfRegisteredClassesArePlacedAndTheirSqlEdited) {
+  QueryRegistry::registerClass("TListQuery", "Consulta de prueba", [] { return std::make_unique<ListQuery>(); });
+  const bool saved = design([](DesignerWindow& d) {
+    auto* menu = d.findChild<QMenu*>("MnuQueries");
+    EXPECT_TRUE(menu);
+    if (!menu) return int(platform::mrCancel);
+    menu->findChild<QAction*>("ActTListQuery")->trigger();
+    auto* q = static_cast<ListQuery*>(d.working().findQuery("Query1"));
+    EXPECT_TRUE(q && q->placed);
+    auto* sql = d.findChild<QPlainTextEdit*>("EdtSql");
+    EXPECT_TRUE(sql->isEnabled());
+    sql->setPlainText("SELECT *\nFROM T");
+    d.findChild<QPushButton*>("BtnApplySql")->click();
+    EXPECT_EQ(q->sql(), QStringList({"SELECT *", "FROM T"}));
+    d.undo();
+    EXPECT_EQ(d.working().findQuery("Query1")->sql(), QStringList());
+    EXPECT_EQ(sql->toPlainText(), "");
+    d.save();
+    return d.result();
+  });
+  ASSERT_TRUE(saved);
+  ASSERT_TRUE(report.findQuery("Query1"));
+  EXPECT_EQ(report.findQuery("Query1")->className(), "TListQuery");
+  QueryRegistry::unregisterClass("TListQuery");
+}
+
+TEST_F(DesignerWindowTest, PagesAreAddedAndSetUpAndTemplateFilesOpenedAndSaved) {
+  QTemporaryDir dir;
+  const QString damaged = dir.filePath("dañada.fr3");
+  QFile bad(damaged);
+  bad.open(QIODevice::WriteOnly);
+  bad.write("<report format=\"velmor-report\"><page><band kind=\"lateral\"/></page></report>");
+  bad.close();
+  Report other;
+  test::addText(other.addPage("Otra")->addBand(BandKind::PageHeader, "PH", 20), "Solo", 0, 50, "otra");
+  other.saveToFile(dir.filePath("otra.fr3"));
+  platform::ScriptedUi ui;
+  platform::UiScope scope(ui);
+  ui.queueFile(damaged);
+  ui.queueFile(dir.filePath("copia.fr3"));
+  ui.queueFile(dir.filePath("otra.fr3"));
+  QByteArray savedAs;
+  ui.queueModal([&](QDialog& dlg) {
+    auto& d = static_cast<DesignerWindow&>(dlg);
+    Report& w = d.working();
+    // Page setup applies to the page shown, and undoes in one step.
+    auto* orientation = d.findChild<QComboBox*>("CmbOrientation");
+    orientation->setCurrentIndex(1);
+    emit orientation->activated(1);
+    EXPECT_EQ(w.pages().front()->orientation(), Orientation::Landscape);
+    d.findChild<QDoubleSpinBox*>("SpnMargins")->setValue(15);
+    EXPECT_EQ(w.pages().front()->bottomMarginMm, 15);
+    d.undo();
+    EXPECT_EQ(w.pages().front()->bottomMarginMm, 10);
+    EXPECT_EQ(w.pages().front()->orientation(), Orientation::Landscape);
+    d.findChild<QToolButton*>("BtnAddPage")->click();
+    EXPECT_EQ(w.pages().size(), 2u);
+    EXPECT_EQ(d.canvas()->page()->name(), "Page2");
+    EXPECT_EQ(d.canvas()->page()->paper().code, 9);  // the designer's A4
+    EXPECT_EQ(d.findChild<QComboBox*>("CmbPage")->currentText(), "Page2");
+    d.showPage(0);
+    EXPECT_EQ(d.canvas()->page()->name(), "Page1");
+    // A damaged file: its message, nothing changed; then save and open.
+    const QByteArray before = w.saveToBytes();
+    d.findChild<QToolButton*>("BtnOpenFile")->click();
+    EXPECT_EQ(w.saveToBytes(), before);
+    d.findChild<QToolButton*>("BtnSaveFile")->click();
+    savedAs = w.saveToBytes();
+    d.findChild<QToolButton*>("BtnOpenFile")->click();
+    EXPECT_TRUE(w.findItem("Solo"));
+    EXPECT_FALSE(w.findItem("Title"));
+    d.undo();
+    EXPECT_TRUE(w.findItem("Title"));
+    return int(platform::mrCancel);
+  });
+  EXPECT_FALSE(report.design());
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_TRUE(ui.messages[0].text.startsWith(QString::fromUtf8("La plantilla del reporte está dañada"))) << ui.messages[0].text.toStdString();
+  QFile copy(dir.filePath("copia.fr3"));
+  copy.open(QIODevice::ReadOnly);
+  EXPECT_EQ(copy.readAll(), savedAs);
 }
 
 TEST_F(DesignerWindowTest, AnEmptyReportGetsAPageOfTheDesignerSettings) {

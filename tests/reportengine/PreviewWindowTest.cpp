@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -44,6 +46,10 @@ TEST(PreviewWindowTest, PagesAreShownAndLaidOutAsTheUserMovesThroughThem) {
     seen << label(d);
     auto* view = d.findChild<PageView*>("PageView");
     EXPECT_EQ(view->page()->number, 1);
+    QStringList shown;
+    for (const QVariant& v : view->property("probeContent").toList()) shown << v.toMap().value("text").toString();
+    EXPECT_TRUE(shown.contains(QString::fromUtf8("Página: 1")));
+    EXPECT_TRUE(shown.contains("Fila 60"));
     EXPECT_GT(view->width(), 800);  // Letter at 100 %
     button(d, "BtnExportPdf")->click();
     return int(platform::mrCancel);
@@ -74,6 +80,34 @@ TEST(PreviewWindowTest, AnErrorOnALaterPageIsShownAndTheWindowStaysOnTheLastGood
   });
   r.showPreview();
   EXPECT_EQ(ui.texts(), QStringList({"fila dañada"}));
+}
+
+TEST(PreviewWindowTest, PrintingSendsEveryPageToThePrinterChosenInTheDialog) {
+  TClientDataSet rows;
+  test::fillRows(rows, 130);
+  Report r;
+  test::buildListing(r);
+  r.bindDataSet("Rows", &rows);
+  QTemporaryDir dir;
+  const QString out = dir.filePath("impreso.pdf");
+  platform::ScriptedUi ui;
+  platform::UiScope scope(ui);
+  ui.queueModal([&](QDialog& d) {
+    button(d, "BtnPrint")->click();
+    return int(platform::mrCancel);
+  });
+  ui.queueModal([&](QDialog& d) {
+    auto& dialog = static_cast<QPrintDialog&>(d);
+    dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
+    dialog.printer()->setOutputFileName(out);
+    return int(QDialog::Accepted);
+  });
+  r.showPreview();
+  EXPECT_EQ(ui.modals, (std::vector<QString>{"PreviewWindow", "PrintDialog"}));
+  const auto pages = test::readPdf(out);
+  ASSERT_EQ(pages.size(), 3);
+  EXPECT_NEAR(pages[0].size.width(), 612, 0.5);
+  EXPECT_TRUE(pages[2].joined().contains("Pie 3"));
 }
 
 TEST(PreviewWindowTest, TheTemplateChoosesWhichButtonsShow) {

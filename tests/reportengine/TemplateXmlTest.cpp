@@ -29,6 +29,7 @@ void buildFull(Report& r) {
   r.addDataSetName("QryGnEmpre");
   r.variables().add(" Globales", "gStCodUsua");
   r.variables().add(" Reporte", "gStTitulo", "'Título con \"comillas\" & <signos>'");
+  r.variables().add(" Reporte", "gStLineas", "'uno' +\r\n\t'dos'");
   ReportPage* page = r.pages().front().get();
   page->setOrientation(Orientation::Landscape);
   page->leftMarginMm = 12.5;
@@ -40,6 +41,8 @@ void buildFull(Report& r) {
   pic->setOpaque(true);
   auto* bound = ph->add<PictureItem>("LogoEmpresa", 160, 0, 40, 40);
   bound->setBinding("QryGnEmpre", "BMP_REPO");
+  test::addText(ph, "Controls", 0, 10, "a\r\nb\tc\rd  ");
+  test::addText(ph, "Bell", 0, 10, QString("x") + QChar(7) + "y");
   auto* t = test::addText(ph, "Styled", 151.1812, 200, "línea 1\nlínea 2 [DATE]", 11.33859, 18.89765);
   t->font() = FontSpec{"Arial", 10, true, true, true, QColor(10, 20, 30)};
   t->setHAlign(HAlign::Justify);
@@ -68,6 +71,10 @@ TEST(TemplateXmlTest, ATemplateLoadsBackToTheSameReport) {
   auto* t = copy.find<TextItem>("Styled");
   ASSERT_TRUE(t);
   EXPECT_EQ(t->text(), QString::fromUtf8("línea 1\nlínea 2 [DATE]"));
+  EXPECT_EQ(copy.find<TextItem>("Controls")->text(), "a\r\nb\tc\rd  ");
+  EXPECT_EQ(copy.variables().find("gStLineas")->expression, "'uno' +\r\n\t'dos'");
+  // A character XML cannot carry comes back as the replacement character.
+  EXPECT_EQ(copy.find<TextItem>("Bell")->text(), QString("x") + QChar(0xFFFD) + "y");
   EXPECT_EQ(t->rect(), QRectF(151.1812, 11.33859, 200, 18.89765));
   EXPECT_EQ(t->font(), (FontSpec{"Arial", 10, true, true, true, QColor(10, 20, 30)}));
   EXPECT_EQ(copy.find<PictureItem>("Logo")->imageData(), pngBytes());

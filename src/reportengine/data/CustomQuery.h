@@ -56,6 +56,8 @@ class CustomQuery {
   virtual QStringList fieldList();
   // After the template was read (active queries open here if they wish).
   virtual void loaded() {}
+  // After the user placed a new query in the designer.
+  virtual void createdInDesigner() {}
   // Extra properties the subclass keeps in the template.
   virtual QMap<QString, QString> properties() const { return {}; }
   virtual void setProperties(const QMap<QString, QString>&) {}

@@ -1,6 +1,7 @@
 #include "reportengine/designer/DesignCanvas.h"
 #include "reportengine/Report.h"
 #include "reportengine/render/TextMeasure.h"
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -228,6 +229,50 @@ void DesignCanvas::dropIntoBand(ReportItem* item) {
 void DesignCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
   mousePressEvent(event);
   m_drag = Drag::None;
+}
+
+}  // namespace reportengine
+
+namespace reportengine {
+
+QVariantList DesignCanvas::probeContent() const {
+  QVariantList out;
+  if (!m_page) return out;
+  for (const auto& band : m_page->bands()) {
+    const QRect b = bandRect(band.get());
+    out << QVariantMap{{"band", band->name()}, {"geometry", QVariantList{mapToGlobal(b.topLeft()).x(), mapToGlobal(b.topLeft()).y(), b.width(), b.height()}}};
+    for (const auto& item : band->items()) {
+      const QRect r = itemRect(item.get());
+      const QPoint g = mapToGlobal(r.topLeft());
+      const auto* text = dynamic_cast<const TextItem*>(item.get());
+      out << QVariantMap{{"name", item->name()},
+                         {"band", band->name()},
+                         {"text", text ? text->text() : QString()},
+                         {"dataset", item->dataSetName()},
+                         {"field", item->dataField()},
+                         {"selected", item->name() == m_selectedItem},
+                         {"geometry", QVariantList{g.x(), g.y(), r.width(), r.height()}}};
+    }
+  }
+  return out;
+}
+
+void DesignCanvas::keyPressEvent(QKeyEvent* event) {
+  ReportItem* item = selectedItem();
+  const double step = event->modifiers() & Qt::ShiftModifier ? 10 : 1;
+  QPointF delta;
+  switch (event->key()) {
+    case Qt::Key_Left: delta = {-step, 0}; break;
+    case Qt::Key_Right: delta = {step, 0}; break;
+    case Qt::Key_Up: delta = {0, -step}; break;
+    case Qt::Key_Down: delta = {0, step}; break;
+    default: QWidget::keyPressEvent(event); return;
+  }
+  if (!item) return;
+  if (beforeChange) beforeChange();
+  item->setRect(item->rect().translated(delta));
+  relayout();
+  if (changed) changed();
 }
 
 }  // namespace reportengine

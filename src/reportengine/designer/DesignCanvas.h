@@ -14,6 +14,9 @@ class ReportPage;
 
 class DesignCanvas : public QWidget {
   Q_OBJECT
+  // What the canvas shows, for the host's observation port: one entry per
+  // object (name, band, text, selected, geometry on the screen).
+  Q_PROPERTY(QVariantList probeContent READ probeContent)
  public:
   explicit DesignCanvas(Report& report, QWidget* parent = nullptr);
 
@@ -31,6 +34,7 @@ class DesignCanvas : public QWidget {
   QRect bandRect(const Band* band) const;
   // Screen pixels per report unit.
   double scale() const;
+  QVariantList probeContent() const;
   // Rebuilds the size after bands or objects changed.
   void relayout();
 
@@ -45,6 +49,8 @@ class DesignCanvas : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  // Arrows move the selected object one unit (ten with Shift).
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   enum class Drag { None, Move, Resize };

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSplitter>
@@ -33,6 +35,12 @@ const char* bandPrefix(BandKind k) {
   return "Band";
 }
 
+// The papers the page setup offers (a page of another size keeps its own).
+const std::pair<QString, PaperSize> kPapers[] = {
+    {QStringLiteral("Carta"), PaperSize::letter()},
+    {QStringLiteral("Oficio"), PaperSize{5, 215.9, 355.6}},
+    {QStringLiteral("A4"), PaperSize::a4()}};
+
 QDoubleSpinBox* spin(const QString& name, double max = 5000) {
   auto* s = new QDoubleSpinBox;
   s->setObjectName(name);
@@ -52,13 +60,7 @@ DesignerWindow::DesignerWindow(Report& report, QWidget* parent) : QDialog(parent
   m_working.designerSettings() = report.designerSettings();
   for (const QString& name : report.dataSetNames())
     if (TDataSet* ds = report.dataSet(name); ds && !report.findQuery(name)) m_working.bindDataSet(name, ds);
-  if (m_working.pages().empty()) {
-    const DesignerSettings& ds = m_working.designerSettings();
-    ReportPage* page = m_working.addPage(QStringLiteral("Page1"));
-    page->setPaper(ds.defaultPaper);
-    page->setOrientation(ds.defaultOrientation);
-    page->setMargins(ds.defaultMarginsMm);
-  }
+  ensurePage();
 
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
@@ -77,6 +79,7 @@ DesignerWindow::DesignerWindow(Report& report, QWidget* parent) : QDialog(parent
   split->setStretchFactor(0, 1);
   layout->addWidget(split, 1);
   m_canvas->setPage(m_working.pages().front().get());
+  refreshPages();
   fillFieldTree();
   refreshPanel();
   resize(1100, 750);
@@ -115,11 +118,35 @@ void DesignerWindow::buildToolbar(QHBoxLayout* bar) {
     connect(a, &QAction::triggered, this, [this, kind = kind] { addBand(kind); });
   }
   band->setMenu(menu);
+  const auto queryClasses = QueryRegistry::entries();
+  if (!queryClasses.isEmpty()) {
+    QToolButton* query = addButton(bar, "BtnAddQuery", QStringLiteral("Consulta"), QStringLiteral("Agregar una consulta"));
+    query->setPopupMode(QToolButton::InstantPopup);
+    auto* queries = new QMenu(query);
+    queries->setObjectName(QStringLiteral("MnuQueries"));
+    for (const QueryRegistry::Entry& e : queryClasses) {
+      QAction* a = queries->addAction(e.icon, e.description);
+      a->setObjectName(QStringLiteral("Act") + e.className);
+      connect(a, &QAction::triggered, this, [this, cls = e.className] { addQuery(cls); });
+    }
+    query->setMenu(queries);
+  }
   connect(addButton(bar, "BtnDelete", QStringLiteral("Eliminar"), QStringLiteral("Eliminar el objeto o la banda elegida")),
           &QToolButton::clicked, this, &DesignerWindow::deleteSelected);
   m_undo = addButton(bar, "BtnUndo", QStringLiteral("Deshacer"), QStringLiteral("Deshacer el último cambio"));
   connect(m_undo, &QToolButton::clicked, this, &DesignerWindow::undo);
+  m_pages = new QComboBox(this);
+  m_pages->setObjectName(QStringLiteral("CmbPage"));
+  m_pages->setFocusPolicy(Qt::NoFocus);
+  bar->addWidget(m_pages);
+  connect(m_pages, &QComboBox::activated, this, &DesignerWindow::showPage);
+  connect(addButton(bar, "BtnAddPage", QStringLiteral("Página"), QStringLiteral("Agregar una página")),
+          &QToolButton::clicked, this, [this] { addPage(); });
   bar->addStretch(1);
+  connect(addButton(bar, "BtnOpenFile", QStringLiteral("Abrir..."), QStringLiteral("Abrir una plantilla guardada en un archivo")),
+          &QToolButton::clicked, this, &DesignerWindow::openTemplateFile);
+  connect(addButton(bar, "BtnSaveFile", QStringLiteral("Guardar como..."), QStringLiteral("Guardar la plantilla en un archivo")),
+          &QToolButton::clicked, this, &DesignerWindow::saveTemplateFile);
   connect(addButton(bar, "BtnSave", QStringLiteral("Guardar"), QStringLiteral("Guardar el diseño y cerrar")),
           &QToolButton::clicked, this, &DesignerWindow::save);
   connect(addButton(bar, "BtnCancel", QStringLiteral("Cancelar"), QStringLiteral("Cerrar sin guardar")),
@@ -162,11 +189,42 @@ QWidget* DesignerWindow::buildPanel() {
   m_align->addItems({QStringLiteral("Izquierda"), QStringLiteral("Derecha"), QStringLiteral("Centro"),
                      QStringLiteral("Justificado")});
   form->addRow(QStringLiteral("Alineación:"), m_align);
+  m_stretch = new QCheckBox(QStringLiteral("Crece con su contenido"));
+  m_stretch->setObjectName(QStringLiteral("ChkStretch"));
+  form->addRow(QString(), m_stretch);
+  m_reprint = new QCheckBox(QStringLiteral("Repetir en cada página"));
+  m_reprint->setObjectName(QStringLiteral("ChkReprint"));
+  form->addRow(QString(), m_reprint);
+  m_paper = new QComboBox;
+  m_paper->setObjectName(QStringLiteral("CmbPaper"));
+  for (const auto& [name, paper] : kPapers) m_paper->addItem(name, paper.code);
+  form->addRow(QStringLiteral("Papel:"), m_paper);
+  m_orientation = new QComboBox;
+  m_orientation->setObjectName(QStringLiteral("CmbOrientation"));
+  m_orientation->addItems({QStringLiteral("Vertical"), QStringLiteral("Horizontal")});
+  form->addRow(QStringLiteral("Orientación:"), m_orientation);
+  m_margins = spin("SpnMargins", 100);
+  form->addRow(QStringLiteral("Márgenes (mm):"), m_margins);
+  connect(m_paper, &QComboBox::activated, this, &DesignerWindow::applyPageSetup);
+  connect(m_orientation, &QComboBox::activated, this, &DesignerWindow::applyPageSetup);
+  connect(m_margins, &QDoubleSpinBox::valueChanged, this, &DesignerWindow::applyPageSetup);
   column->addWidget(new QLabel(QStringLiteral("Campos de los datos (doble clic para agregar):")));
   m_tree = new QTreeWidget;
   m_tree->setObjectName(QStringLiteral("TreeFields"));
   m_tree->setHeaderHidden(true);
   column->addWidget(m_tree, 1);
+  column->addWidget(new QLabel(QStringLiteral("SQL de la consulta elegida:")));
+  m_sql = new QPlainTextEdit;
+  m_sql->setObjectName(QStringLiteral("EdtSql"));
+  m_sql->setEnabled(false);
+  column->addWidget(m_sql);
+  auto* applySqlButton = new QPushButton(QStringLiteral("Aplicar SQL"));
+  applySqlButton->setObjectName(QStringLiteral("BtnApplySql"));
+  column->addWidget(applySqlButton);
+  connect(applySqlButton, &QPushButton::clicked, this, &DesignerWindow::applySql);
+  connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* n) {
+    if (n && !n->parent()) selectQuery(n->text(0));
+  });
 
   connect(m_text, &QLineEdit::editingFinished, this, &DesignerWindow::applyPanel);
   connect(m_dataSet, &QComboBox::activated, this, [this] {
@@ -176,7 +234,7 @@ QWidget* DesignerWindow::buildPanel() {
   connect(m_field, &QComboBox::activated, this, &DesignerWindow::applyPanel);
   for (QDoubleSpinBox* s : {m_left, m_top, m_width, m_height, m_fontSize})
     connect(s, &QDoubleSpinBox::valueChanged, this, &DesignerWindow::applyPanel);
-  connect(m_bold, &QCheckBox::toggled, this, &DesignerWindow::applyPanel);
+  for (QCheckBox* c : {m_bold, m_stretch, m_reprint}) connect(c, &QCheckBox::toggled, this, &DesignerWindow::applyPanel);
   connect(m_align, &QComboBox::activated, this, &DesignerWindow::applyPanel);
   connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* n) { onFieldActivated(n); });
   return panel;
@@ -220,10 +278,21 @@ void DesignerWindow::refreshPanel() {
   m_fontSize->setValue(text ? text->font().sizePt : 10);
   m_bold->setChecked(text && text->font().bold);
   m_align->setCurrentIndex(text ? int(text->hAlign()) : 0);
+  m_stretch->setChecked(item ? item->stretch() != StretchMode::None : (band && band->stretch()));
+  m_stretch->setEnabled(item || band);
+  m_reprint->setChecked(band && !item && band->reprintOnNewPage());
+  m_reprint->setEnabled(!item && band && band->kind() == BandKind::Header);
   for (QWidget* w : std::initializer_list<QWidget*>{m_text, m_fontSize, m_bold, m_align}) w->setEnabled(text);
   for (QWidget* w : std::initializer_list<QWidget*>{m_left, m_top, m_width, m_field}) w->setEnabled(item);
   m_height->setEnabled(item || band);
   m_dataSet->setEnabled(item || (band && band->kind() == BandKind::MasterData));
+  if (ReportPage* page = m_canvas->page()) {
+    const int paper = m_paper->findData(page->paper().code);
+    if (paper < 0) m_paper->addItem(QStringLiteral("%1 x %2 mm").arg(page->paper().widthMm).arg(page->paper().heightMm), page->paper().code);
+    m_paper->setCurrentIndex(m_paper->findData(page->paper().code));
+    m_orientation->setCurrentIndex(page->orientation() == Orientation::Portrait ? 0 : 1);
+    m_margins->setValue(page->leftMarginMm);
+  }
   m_undo->setEnabled(m_history.canUndo());
   m_updating = false;
 }
@@ -256,6 +325,9 @@ void DesignerWindow::applyToItem(ReportItem& item) {
   item.setGeometry(m_left->value(), m_top->value(), std::max(1.0, m_width->value()), std::max(1.0, m_height->value()));
   const QString field = m_dataSet->currentText().isEmpty() ? QString() : m_field->currentText();
   item.setBinding(field.isEmpty() ? QString() : m_dataSet->currentText(), field);
+  // Keeps a template's own kind of stretch; a new one grows to its text.
+  if (!m_stretch->isChecked()) item.setStretch(StretchMode::None);
+  else if (item.stretch() == StretchMode::None) item.setStretch(StretchMode::ActualHeight);
   auto* text = dynamic_cast<TextItem*>(&item);
   if (!text) return;
   text->setText(m_text->text());
@@ -266,6 +338,8 @@ void DesignerWindow::applyToItem(ReportItem& item) {
 
 void DesignerWindow::applyToBand(Band& band) {
   band.setHeight(m_height->value());
+  band.setStretch(m_stretch->isChecked());
+  if (band.kind() == BandKind::Header) band.setReprintOnNewPage(m_reprint->isChecked());
   if (band.kind() == BandKind::MasterData) band.setDataSetName(m_dataSet->currentText());
 }
 
@@ -347,6 +421,42 @@ TextItem* DesignerWindow::addField(const QString& dataSet, const QString& field)
   return t;
 }
 
+CustomQuery* DesignerWindow::addQuery(const QString& className) {
+  const QueryRegistry::Entry* entry = QueryRegistry::find(className);
+  if (!entry) return nullptr;
+  m_history.remember();
+  std::unique_ptr<CustomQuery> q = entry->factory();
+  q->setName(m_working.uniqueName(QStringLiteral("Query")));
+  CustomQuery* added = m_working.addQuery(std::move(q));
+  added->createdInDesigner();
+  fillFieldTree();
+  selectQuery(added->name());
+  changedReport();
+  return added;
+}
+
+CustomQuery* DesignerWindow::selectedQuery() const {
+  return m_query.isEmpty() ? nullptr : m_working.findQuery(m_query);
+}
+
+void DesignerWindow::selectQuery(const QString& name) {
+  CustomQuery* q = m_working.findQuery(name);
+  m_query = q ? q->name() : QString();
+  m_sql->setEnabled(q);
+  m_sql->setPlainText(q ? q->sql().join(u'\n') : QString());
+}
+
+void DesignerWindow::applySql() {
+  CustomQuery* q = selectedQuery();
+  if (!q) return;
+  const QString text = m_sql->toPlainText();
+  const QStringList lines = text.isEmpty() ? QStringList() : text.split(u'\n');
+  if (lines == q->sql()) return;
+  m_history.remember();
+  q->setSql(lines);
+  changedReport();
+}
+
 void DesignerWindow::deleteSelected() {
   ReportItem* item = m_canvas->selectedItem();
   Band* band = m_canvas->selectedBand();
@@ -363,12 +473,105 @@ void DesignerWindow::deleteSelected() {
   changedReport();
 }
 
+void DesignerWindow::ensurePage() {
+  if (!m_working.pages().empty()) return;
+  const DesignerSettings& ds = m_working.designerSettings();
+  ReportPage* page = m_working.addPage(m_working.uniqueName(QStringLiteral("Page")));
+  page->setPaper(ds.defaultPaper);
+  page->setOrientation(ds.defaultOrientation);
+  page->setMargins(ds.defaultMarginsMm);
+}
+
+void DesignerWindow::refreshPages() {
+  m_pages->clear();
+  for (const auto& page : m_working.pages()) m_pages->addItem(page->name());
+  const auto& pages = m_working.pages();
+  for (size_t i = 0; i < pages.size(); ++i)
+    if (pages[i].get() == m_canvas->page()) m_pages->setCurrentIndex(int(i));
+  m_pages->setVisible(pages.size() > 1);
+}
+
+void DesignerWindow::showPage(int index) {
+  if (index < 0 || index >= int(m_working.pages().size())) return;
+  m_canvas->selectBand(nullptr);
+  m_canvas->setPage(m_working.pages()[index].get());
+  refreshPages();
+  refreshPanel();
+}
+
+ReportPage* DesignerWindow::addPage() {
+  m_history.remember();
+  const DesignerSettings& ds = m_working.designerSettings();
+  ReportPage* page = m_working.addPage(m_working.uniqueName(QStringLiteral("Page")));
+  page->setPaper(ds.defaultPaper);
+  page->setOrientation(ds.defaultOrientation);
+  page->setMargins(ds.defaultMarginsMm);
+  showPage(int(m_working.pages().size()) - 1);
+  return page;
+}
+
+void DesignerWindow::applyPageSetup() {
+  ReportPage* page = m_canvas->page();
+  if (m_updating || !page) return;
+  PaperSize paper = page->paper();
+  for (const auto& [name, p] : kPapers)
+    if (p.code == m_paper->currentData().toInt()) paper = p;
+  const Orientation orientation = m_orientation->currentIndex() == 0 ? Orientation::Portrait : Orientation::Landscape;
+  const double margins = m_margins->value();
+  if (paper.code == page->paper().code && orientation == page->orientation() && margins == page->leftMarginMm &&
+      margins == page->topMarginMm && margins == page->rightMarginMm && margins == page->bottomMarginMm)
+    return;
+  m_history.remember();
+  page->setPaper(paper);
+  page->setOrientation(orientation);
+  page->setMargins(margins);
+  changedReport();
+}
+
+void DesignerWindow::openTemplateFile() {
+  const QString ext = m_working.designerSettings().templateExtension;
+  const QString file = platform::ui().openFile(QStringLiteral("Abrir plantilla"), QString(),
+                                               QStringLiteral("Plantillas de reporte (*.%1);;Todos los archivos (*)").arg(ext));
+  if (file.isEmpty()) return;
+  m_history.remember();
+  try {
+    m_working.loadFromFile(file);
+  } catch (const std::exception& e) {
+    m_history.drop();
+    complain(errorText(e));
+    return;
+  }
+  // The canvas's page went with the old design: point it at the new one first.
+  ensurePage();
+  m_canvas->setPage(m_working.pages().front().get());
+  m_canvas->selectBand(nullptr);
+  refreshPages();
+  fillFieldTree();
+  refreshPanel();
+}
+
+void DesignerWindow::saveTemplateFile() {
+  const QString ext = m_working.designerSettings().templateExtension;
+  QString file = platform::ui().saveFile(QStringLiteral("Guardar plantilla"), QStringLiteral("reporte.") + ext,
+                                         QStringLiteral("Plantillas de reporte (*.%1);;Todos los archivos (*)").arg(ext));
+  if (file.isEmpty()) return;
+  try {
+    m_working.saveToFile(file);
+  } catch (const std::exception& e) {
+    complain(errorText(e));
+  }
+}
+
 void DesignerWindow::undo() {
   if (!m_history.canUndo()) return;
   const QString page = m_canvas->page() ? m_canvas->page()->name() : QString();
   m_history.undo();
+  // The canvas's page went with the old design: point it at the new one first.
   ReportPage* p = m_working.findPage(page);
   m_canvas->setPage(p ? p : m_working.pages().front().get());
+  fillFieldTree();
+  selectQuery(m_query);
+  refreshPages();
   refreshPanel();
 }
 

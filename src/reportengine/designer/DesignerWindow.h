@@ -13,6 +13,7 @@ class QDoubleSpinBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -38,9 +39,22 @@ class DesignerWindow : public QDialog {
   // A text bound to the field in the selected data band (or the first one),
   // with the field's label over it in the band's header.
   TextItem* addField(const QString& dataSet, const QString& field);
+  // A new query of a registered class, named Query<n>.
+  CustomQuery* addQuery(const QString& className);
+  // The query whose SQL the panel shows (chosen in the field tree).
+  CustomQuery* selectedQuery() const;
+  void selectQuery(const QString& name);
+  void applySql();
   void deleteSelected();
   void undo();
   void save();
+  // A new design page with the designer's paper, orientation and margins.
+  ReportPage* addPage();
+  void showPage(int index);
+  // Template files (through the Ui's file dialogs); a damaged file is
+  // refused with its message and the design stays as it was.
+  void openTemplateFile();
+  void saveTemplateFile();
 
  private:
   void buildToolbar(QHBoxLayout* bar);
@@ -48,6 +62,9 @@ class DesignerWindow : public QDialog {
   QToolButton* addButton(QHBoxLayout* bar, const QString& name, const QString& text, const QString& tip);
   void fillFieldTree();
   void refreshPanel();
+  void refreshPages();
+  void applyPageSetup();
+  void ensurePage();
   void refreshFields();
   void applyPanel();
   void applyToItem(ReportItem& item);
@@ -71,8 +88,16 @@ class DesignerWindow : public QDialog {
   QDoubleSpinBox* m_height = nullptr;
   QDoubleSpinBox* m_fontSize = nullptr;
   QCheckBox* m_bold = nullptr;
+  QCheckBox* m_stretch = nullptr;
+  QCheckBox* m_reprint = nullptr;
   QComboBox* m_align = nullptr;
   QTreeWidget* m_tree = nullptr;
+  QComboBox* m_pages = nullptr;
+  QComboBox* m_paper = nullptr;
+  QComboBox* m_orientation = nullptr;
+  QDoubleSpinBox* m_margins = nullptr;
+  QPlainTextEdit* m_sql = nullptr;
+  QString m_query;
   QToolButton* m_undo = nullptr;
   bool m_updating = false;
   bool m_saved = false;

@@ -1,4 +1,5 @@
 #include "reportengine/exporters/PdfExporter.h"
+#include "reportengine/exporters/PrintExporter.h"
 #include "reportengine/ReportError.h"
 #include "reportengine/render/PagePainter.h"
 #include <QPageLayout>
@@ -8,15 +9,15 @@
 
 namespace reportengine {
 
-namespace {
-
-QPageLayout layoutOf(const PreparedPage& page) {
+QPageLayout pageLayoutOf(const PreparedPage& page) {
   const QPageSize size(QSizeF(page.paper.widthMm, page.paper.heightMm), QPageSize::Millimeter,
                        QString(), QPageSize::ExactMatch);
   const auto orientation =
       page.orientation == Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
   return QPageLayout(size, orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
+
+namespace {
 
 [[noreturn]] void failWrite(const QString& fileName, const QString& reason) {
   throw EReportError(QStringLiteral("No se pudo escribir el archivo PDF \"%1\": %2").arg(fileName, reason));
@@ -37,10 +38,10 @@ int PdfExporter::write(const QString& fileName, const PageSource& next, const QS
     PreparedPage page;
     while (next(page)) {
       if (pages == 0) {
-        writer.setPageLayout(layoutOf(page));
+        writer.setPageLayout(pageLayoutOf(page));
         if (!painter.begin(&writer)) failWrite(fileName, QStringLiteral("no se pudo iniciar el documento"));
       } else {
-        writer.setPageLayout(layoutOf(page));
+        writer.setPageLayout(pageLayoutOf(page));
         writer.newPage();
       }
       paintPage(painter, page, writer.resolution() / 96.0);

@@ -4,6 +4,8 @@
 #include "reportengine/layout/PreparedPage.h"
 #include <functional>
 
+class QPageLayout;
+
 namespace reportengine {
 
 class PdfExporter {
@@ -14,5 +16,8 @@ class PdfExporter {
   // cannot be written; the previous file then stays as it was.
   static int write(const QString& fileName, const PageSource& next, const QString& title = QString());
 };
+
+// The paper and orientation of a laid-out page, without margins.
+QPageLayout pageLayoutOf(const PreparedPage& page);
 
 }  // namespace reportengine

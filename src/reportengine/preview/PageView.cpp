@@ -27,6 +27,19 @@ void PageView::setPage(const PreparedPage* page, double zoom) {
   update();
 }
 
+QVariantList PageView::probeContent() const {
+  QVariantList out;
+  if (!m_page) return out;
+  for (const PreparedElement& e : m_page->elements) {
+    if (e.kind != PreparedElement::Text || e.text.isEmpty()) continue;
+    const QRect r = QRectF(e.rect.topLeft() * scale(), e.rect.size() * scale()).toRect().translated(kDesk, kDesk);
+    const QPoint g = mapToGlobal(r.topLeft());
+    out << QVariantMap{{"name", e.name}, {"text", e.text}, {"page", m_page->number},
+                       {"geometry", QVariantList{g.x(), g.y(), r.width(), r.height()}}};
+  }
+  return out;
+}
+
 void PageView::paintEvent(QPaintEvent*) {
   if (!m_page) return;
   QPainter painter(this);

@@ -8,12 +8,16 @@ struct PreparedPage;
 
 class PageView : public QWidget {
   Q_OBJECT
+  // The shown page's texts for the host's observation port: one entry per
+  // text (object name, text, geometry on the screen).
+  Q_PROPERTY(QVariantList probeContent READ probeContent)
  public:
   explicit PageView(QWidget* parent = nullptr);
   void setPage(const PreparedPage* page, double zoom);
   const PreparedPage* page() const { return m_page; }
   // Screen pixels per report unit at the current zoom.
   double scale() const;
+  QVariantList probeContent() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -60,6 +62,10 @@ QToolButton* PreviewWindow::addButton(QHBoxLayout* bar, const QString& name, con
 }
 
 void PreviewWindow::buildToolbar(QHBoxLayout* bar) {
+  if (wanted(m_report, {"print"})) {
+    auto* print = addButton(bar, "BtnPrint", QStringLiteral("Imprimir"), QStringLiteral("Imprimir el reporte"));
+    connect(print, &QToolButton::clicked, this, &PreviewWindow::print);
+  }
   if (wanted(m_report, {"export", "exportQuick", "save"})) {
     auto* pdf = addButton(bar, "BtnExportPdf", QStringLiteral("Exportar a PDF"), QStringLiteral("Exportar el reporte a un archivo PDF"));
     connect(pdf, &QToolButton::clicked, this, &PreviewWindow::exportPdf);
@@ -138,6 +144,20 @@ void PreviewWindow::exportPdf() {
   try {
     platform::BusyCursor busy;
     m_report.exportToPdf(file);
+  } catch (const std::exception& e) {
+    showError(e);
+  }
+  updateState();
+}
+
+void PreviewWindow::print() {
+  QPrinter printer(QPrinter::HighResolution);
+  QPrintDialog dialog(&printer, this);
+  dialog.setObjectName(QStringLiteral("PrintDialog"));
+  if (platform::ui().runModal(dialog) != QDialog::Accepted) return;
+  try {
+    platform::BusyCursor busy;
+    m_report.print(printer);
   } catch (const std::exception& e) {
     showError(e);
   }

@@ -35,6 +35,8 @@ class PreviewWindow : public QDialog {
   void setZoom(double zoom);
   // Asks for a file name through the Ui and writes the PDF there.
   void exportPdf();
+  // The printer dialog (through the Ui), then every page to the printer.
+  void print();
   // Texts of the status label ("Página 2 de 9").
   QString pageLabel() const;
 

@@ -40,19 +40,57 @@ const char* vAlignName(VAlign a) {
 }
 QString colourName(const QColor& c) { return c.isValid() ? c.name(QColor::HexArgb) : QString(); }
 
+// XML cannot carry control characters other than tab, line feed and
+// carriage return (not even as references), nor U+FFFE, U+FFFF or half a
+// surrogate pair: they are written as U+FFFD so the template stays readable.
+QString xmlSafe(const QString& text) {
+  QString out = text;
+  for (qsizetype i = 0; i < out.size(); ++i) {
+    const char16_t c = out[i].unicode();
+    const bool control = c < 0x20 && c != 9 && c != 10 && c != 13;
+    bool lone = false;
+    if (QChar::isHighSurrogate(c)) {
+      if (i + 1 < out.size() && QChar::isLowSurrogate(out[i + 1].unicode())) ++i;
+      else lone = true;
+    } else if (QChar::isLowSurrogate(c)) {
+      lone = true;
+    }
+    if (control || lone || c == 0xFFFE || c == 0xFFFF) out[i] = QChar(0xFFFD);
+  }
+  return out;
+}
+
+void attr(QXmlStreamWriter& w, const char* name, const QString& value) { w.writeAttribute(name, xmlSafe(value)); }
+
+// Element text; a carriage return goes as a reference, which readers keep
+// (a literal one would be read back as a line feed).
+void chars(QXmlStreamWriter& w, const QString& text) {
+  const QStringList parts = xmlSafe(text).split(u'\r');
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    if (i > 0) w.writeEntityReference(QStringLiteral("#13"));
+    if (!parts[i].isEmpty()) w.writeCharacters(parts[i]);
+  }
+}
+
+void textElement(QXmlStreamWriter& w, const char* name, const QString& text) {
+  w.writeStartElement(name);
+  chars(w, text);
+  w.writeEndElement();
+}
+
 // ---- writing
 
 void writeItemCommon(QXmlStreamWriter& w, const ReportItem& item) {
-  w.writeAttribute("name", item.name());
-  w.writeAttribute("left", num(item.left()));
-  w.writeAttribute("top", num(item.top()));
-  w.writeAttribute("width", num(item.width()));
-  w.writeAttribute("height", num(item.height()));
-  w.writeAttribute("stretch", stretchName(item.stretch()));
-  w.writeAttribute("shift", flag(item.shiftWhenOverlapped()));
+  attr(w, "name", item.name());
+  attr(w, "left", num(item.left()));
+  attr(w, "top", num(item.top()));
+  attr(w, "width", num(item.width()));
+  attr(w, "height", num(item.height()));
+  attr(w, "stretch", stretchName(item.stretch()));
+  attr(w, "shift", flag(item.shiftWhenOverlapped()));
   if (item.isBound()) {
-    w.writeAttribute("dataset", item.dataSetName());
-    w.writeAttribute("field", item.dataField());
+    attr(w, "dataset", item.dataSetName());
+    attr(w, "field", item.dataField());
   }
 }
 
@@ -60,40 +98,40 @@ void writeText(QXmlStreamWriter& w, const TextItem& t) {
   w.writeStartElement("text");
   writeItemCommon(w, t);
   const FontSpec& f = t.font();
-  w.writeAttribute("font", f.family);
-  w.writeAttribute("size", num(f.sizePt));
-  w.writeAttribute("bold", flag(f.bold));
-  w.writeAttribute("italic", flag(f.italic));
-  w.writeAttribute("underline", flag(f.underline));
-  w.writeAttribute("color", colourName(f.color));
-  w.writeAttribute("hAlign", hAlignName(t.hAlign()));
-  w.writeAttribute("vAlign", vAlignName(t.vAlign()));
-  w.writeAttribute("background", colourName(t.background()));
-  w.writeAttribute("frame", flag(t.frame()));
-  w.writeAttribute("wordWrap", flag(t.wordWrap()));
-  w.writeCharacters(t.text());
+  attr(w, "font", f.family);
+  attr(w, "size", num(f.sizePt));
+  attr(w, "bold", flag(f.bold));
+  attr(w, "italic", flag(f.italic));
+  attr(w, "underline", flag(f.underline));
+  attr(w, "color", colourName(f.color));
+  attr(w, "hAlign", hAlignName(t.hAlign()));
+  attr(w, "vAlign", vAlignName(t.vAlign()));
+  attr(w, "background", colourName(t.background()));
+  attr(w, "frame", flag(t.frame()));
+  attr(w, "wordWrap", flag(t.wordWrap()));
+  chars(w, t.text());
   w.writeEndElement();
 }
 
 void writePicture(QXmlStreamWriter& w, const PictureItem& p) {
   w.writeStartElement("picture");
   writeItemCommon(w, p);
-  w.writeAttribute("centered", flag(p.centered()));
-  w.writeAttribute("opaque", flag(p.opaque()));
-  w.writeCharacters(QString::fromLatin1(p.imageData().toBase64()));
+  attr(w, "centered", flag(p.centered()));
+  attr(w, "opaque", flag(p.opaque()));
+  chars(w, QString::fromLatin1(p.imageData().toBase64()));
   w.writeEndElement();
 }
 
 void writeBand(QXmlStreamWriter& w, const Band& b) {
   w.writeStartElement("band");
-  w.writeAttribute("kind", bandKindName(b.kind()));
-  w.writeAttribute("name", b.name());
-  w.writeAttribute("height", num(b.height()));
-  w.writeAttribute("width", num(b.width()));
-  w.writeAttribute("stretch", flag(b.stretch()));
-  w.writeAttribute("dataset", b.dataSetName());
-  w.writeAttribute("rowCount", QString::number(b.rowCount()));
-  w.writeAttribute("reprint", flag(b.reprintOnNewPage()));
+  attr(w, "kind", bandKindName(b.kind()));
+  attr(w, "name", b.name());
+  attr(w, "height", num(b.height()));
+  attr(w, "width", num(b.width()));
+  attr(w, "stretch", flag(b.stretch()));
+  attr(w, "dataset", b.dataSetName());
+  attr(w, "rowCount", QString::number(b.rowCount()));
+  attr(w, "reprint", flag(b.reprintOnNewPage()));
   for (const auto& item : b.items()) {
     if (item->kind() == ItemKind::Text) writeText(w, static_cast<const TextItem&>(*item));
     else writePicture(w, static_cast<const PictureItem&>(*item));
@@ -103,36 +141,36 @@ void writeBand(QXmlStreamWriter& w, const Band& b) {
 
 void writePage(QXmlStreamWriter& w, const ReportPage& p) {
   w.writeStartElement("page");
-  w.writeAttribute("name", p.name());
-  w.writeAttribute("paper", QString::number(p.paper().code));
-  w.writeAttribute("paperWidth", num(p.paper().widthMm));
-  w.writeAttribute("paperHeight", num(p.paper().heightMm));
-  w.writeAttribute("orientation", p.orientation() == Orientation::Portrait ? "portrait" : "landscape");
-  w.writeAttribute("leftMargin", num(p.leftMarginMm));
-  w.writeAttribute("topMargin", num(p.topMarginMm));
-  w.writeAttribute("rightMargin", num(p.rightMarginMm));
-  w.writeAttribute("bottomMargin", num(p.bottomMarginMm));
+  attr(w, "name", p.name());
+  attr(w, "paper", QString::number(p.paper().code));
+  attr(w, "paperWidth", num(p.paper().widthMm));
+  attr(w, "paperHeight", num(p.paper().heightMm));
+  attr(w, "orientation", p.orientation() == Orientation::Portrait ? "portrait" : "landscape");
+  attr(w, "leftMargin", num(p.leftMarginMm));
+  attr(w, "topMargin", num(p.topMarginMm));
+  attr(w, "rightMargin", num(p.rightMarginMm));
+  attr(w, "bottomMargin", num(p.bottomMarginMm));
   for (const auto& band : p.bands()) writeBand(w, *band);
   w.writeEndElement();
 }
 
 void writeQuery(QXmlStreamWriter& w, const CustomQuery& q) {
   w.writeStartElement("query");
-  w.writeAttribute("class", q.className());
-  w.writeAttribute("name", q.name());
-  w.writeAttribute("active", flag(q.active()));
-  w.writeTextElement("sql", q.sql().join(u'\n'));
+  attr(w, "class", q.className());
+  attr(w, "name", q.name());
+  attr(w, "active", flag(q.active()));
+  textElement(w, "sql", q.sql().join(u'\n'));
   for (const QueryParam& p : q.params()) {
     w.writeEmptyElement("param");
-    w.writeAttribute("name", p.name);
-    w.writeAttribute("type", p.dataType);
-    w.writeAttribute("expression", p.expression);
+    attr(w, "name", p.name);
+    attr(w, "type", p.dataType);
+    attr(w, "expression", p.expression);
   }
   const auto props = q.properties();
   for (auto it = props.begin(); it != props.end(); ++it) {
     w.writeEmptyElement("property");
-    w.writeAttribute("name", it.key());
-    w.writeAttribute("value", it.value());
+    attr(w, "name", it.key());
+    attr(w, "value", it.value());
   }
   w.writeEndElement();
 }
@@ -140,24 +178,24 @@ void writeQuery(QXmlStreamWriter& w, const CustomQuery& q) {
 void writeHead(QXmlStreamWriter& w, const Report& r) {
   const ReportOptions& o = r.options();
   w.writeEmptyElement("options");
-  w.writeAttribute("scriptLanguage", o.scriptLanguage);
-  w.writeAttribute("previewAllowEdit", flag(o.previewAllowEdit));
-  w.writeAttribute("previewButtons", o.previewButtons.join(u','));
-  w.writeAttribute("previewZoom", num(o.previewZoom));
-  w.writeAttribute("printer", o.printer);
-  w.writeTextElement("script", o.script);
+  attr(w, "scriptLanguage", o.scriptLanguage);
+  attr(w, "previewAllowEdit", flag(o.previewAllowEdit));
+  attr(w, "previewButtons", o.previewButtons.join(u','));
+  attr(w, "previewZoom", num(o.previewZoom));
+  attr(w, "printer", o.printer);
+  textElement(w, "script", o.script);
   w.writeStartElement("datasets");
   for (const QString& name : r.dataSetNames()) {
     w.writeEmptyElement("dataset");
-    w.writeAttribute("name", name);
+    attr(w, "name", name);
   }
   w.writeEndElement();
   w.writeStartElement("variables");
   for (const Variable& v : r.variables().all()) {
     w.writeEmptyElement("variable");
-    w.writeAttribute("category", v.category);
-    w.writeAttribute("name", v.name);
-    w.writeAttribute("expression", v.expression);
+    attr(w, "category", v.category);
+    attr(w, "name", v.name);
+    attr(w, "expression", v.expression);
   }
   w.writeEndElement();
 }
@@ -405,9 +443,9 @@ QByteArray TemplateXml::write(const Report& report) {
   w.setAutoFormattingIndent(1);
   w.writeStartDocument();
   w.writeStartElement("report");
-  w.writeAttribute("format", kFormat);
-  w.writeAttribute("version", QString::number(kVersion));
-  w.writeAttribute("name", report.options().name);
+  attr(w, "format", kFormat);
+  attr(w, "version", QString::number(kVersion));
+  attr(w, "name", report.options().name);
   writeHead(w, report);
   w.writeStartElement("queries");
   for (const auto& q : report.queries()) writeQuery(w, *q);
