@@ -43,14 +43,24 @@ class Reports : public FormTest {
     app->key("ctrl+a");
     app->type(text);
   }
-  // Waits for the preview, checks its page label and closes it.
-  void previewShows(const QString& pageLabel) {
+  // The texts the preview's page shows.
+  QStringList previewTexts(const QJsonObject& pv) {
+    QStringList out;
+    for (const auto& v : app->widgets(pv))
+      for (const auto& e : v.toObject().value("content").toArray()) out << e.toObject().value("text").toString();
+    return out;
+  }
+  // Waits for the preview, checks its page label and texts, and closes it.
+  void previewShows(const QString& pageLabel, const QStringList& texts = {}) {
     const QJsonObject pv = expectWindow("PreviewWindow");
     ASSERT_FALSE(pv.isEmpty());
     EXPECT_TRUE(waitUntil([&] {
       const auto l = app->find(pv, "LblPage");
       return l && l->value("text").toString().startsWith(pageLabel);
     })) << app->find(pv, "LblPage").value_or(Widget{}).value("text").toString().toStdString();
+    for (const QString& t : texts)
+      EXPECT_TRUE(waitUntil([&] { return previewTexts(pv).contains(t); }))
+          << t.toStdString() << " not in " << previewTexts(pv).join('|').toStdString();
     app->screenshot("preview");
     ASSERT_TRUE(app->click(pv, "BtnClose"));
     ASSERT_TRUE(app->waitWindowGone("PreviewWindow"));
@@ -89,7 +99,9 @@ TEST_F(Reports, GenerateSaveRunRenameAndDelete) {
   ASSERT_TRUE(waitUntil([&] { return app->find(gen, "BitBtnGuardar")->value("enabled").toBool(); }));
   app->screenshot("generated");
   ASSERT_TRUE(app->click(gen, "BitBtnPreview"));
-  ASSERT_NO_FATAL_FAILURE(previewShows("Página 1"));
+  const QString contract = app->dbValue("SELECT trim(NRO_CONT) FROM NM_DALVO WHERE COD_EMPR = 1 AND COD_EMPL = 10000000").toString();
+  ASSERT_NO_FATAL_FAILURE(previewShows("Página 1", {"Reporte Dinámico Maestro Salario Digno", "Nro. Contrato",
+                                                     "Salario Digno", contract, "Usuario: ADMIN"}));
   ASSERT_TRUE(app->click(gen, "BitBtnDiseno"));
   const QJsonObject designer = expectWindow("DesignerWindow");
   ASSERT_FALSE(designer.isEmpty());
@@ -110,7 +122,7 @@ TEST_F(Reports, GenerateSaveRunRenameAndDelete) {
 
   // --- run it from the menu.
   ASSERT_TRUE(app->chooseMenu(form(), {"Herramientas", "Reportes", "1 Contratos y salarios"}));
-  ASSERT_NO_FATAL_FAILURE(previewShows("Página 1"));
+  ASSERT_NO_FATAL_FAILURE(previewShows("Página 1", {"Reporte Dinámico Maestro Salario Digno", contract}));
 
   // --- rename it.
   ASSERT_TRUE(app->chooseMenu(form(), {"Herramientas", "Reportes", "Editar"}));
