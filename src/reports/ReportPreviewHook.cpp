@@ -5,7 +5,8 @@
 #include <QCoreApplication>
 
 void QlRptPreview(reportengine::PreviewWindow& window) {
-  window.setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  window.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                        Qt::WindowCloseButtonHint);
   window.setWindowTitle(QCoreApplication::applicationName());
 }
 

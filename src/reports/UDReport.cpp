@@ -62,7 +62,8 @@ QToolButton* flatButton(QWidget* parent, const char* name, const QString& captio
 }  // namespace
 
 TFrmUDRepor::TFrmUDRepor(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
       frxRptInicial(std::make_unique<Report>()),
       frxRptDesign(std::make_unique<Report>()) {
   setObjectName(QStringLiteral("FrmUDRepor"));

@@ -128,7 +128,16 @@ TEST_F(Reports, GenerateSaveRunRenameAndDelete) {
   ASSERT_TRUE(app->chooseMenu(form(), {"Herramientas", "Reportes", "Editar"}));
   QJsonObject ed = expectWindow("FrmEditarDRepo");
   ASSERT_FALSE(ed.isEmpty());
-  EXPECT_TRUE(app->find(ed, "BitBtnDiseno").has_value());
+  // Redesign: one more text object, saved from the designer.
+  const int planBefore = app->dbValue("SELECT length(REP_PLAN) FROM GN_DREPO WHERE RMT_DREP = 1").toInt();
+  ASSERT_TRUE(app->click(ed, "BitBtnDiseno"));
+  const QJsonObject redesign = expectWindow("DesignerWindow");
+  ASSERT_FALSE(redesign.isEmpty());
+  ASSERT_TRUE(app->click(redesign, "BtnAddText"));
+  app->screenshot("redesign");
+  ASSERT_TRUE(app->click(redesign, "BtnSave"));
+  ASSERT_TRUE(app->waitWindowGone("DesignerWindow"));
+  ed = expectWindow("FrmEditarDRepo");
   ASSERT_NO_FATAL_FAILURE(typeOver(ed, "DBEdtNomDrep", "Salarios por contrato"));
   ASSERT_TRUE(app->click(ed, "BitBtn1"));
   const QJsonObject box = expectWindow("QMessageBox");
@@ -137,6 +146,7 @@ TEST_F(Reports, GenerateSaveRunRenameAndDelete) {
   ASSERT_TRUE(app->waitWindowGone("FrmEditarDRepo"));
   EXPECT_TRUE(waitUntil([&] { return reports() == "1:Salarios por contrato"; })) << reports().toStdString();
   EXPECT_EQ(app->dbValue("SELECT ACT_ESTA FROM GN_DREPO WHERE RMT_DREP = 1").toString(), "M");
+  EXPECT_GT(app->dbValue("SELECT length(REP_PLAN) FROM GN_DREPO WHERE RMT_DREP = 1").toInt(), planBefore);
 
   // --- delete it: the menu keeps only its fixed items.
   ASSERT_TRUE(app->chooseMenu(form(), {"Herramientas", "Reportes", "Eliminar"}));
