@@ -218,20 +218,41 @@ TEST_F(DynamicReportsTest, SaveRefusedByTheServerIsReportedWithItsPrefix) {
 }
 
 TEST_F(DynamicReportsTest, ReportsCallTheAmountInWords) {
-  reportengine::Report* design = nullptr;
+  // The documented examples, each printed by a report through ValorEscrito.
+  const std::pair<const char*, const char*> examples[] = {
+      {"0", "CERO PESOS MCTE"},
+      {"1", "UN PESOS MCTE *****"},
+      {"21", "VEINTIUN PESOS MCTE *****"},
+      {"101", "CIENTO UN PESOS MCTE *****"},
+      {"1500", "UN MIL QUINIENTOS PESOS MCTE *****"},
+      {"1000000", "UN MILLON DE PESOS MCTE *****"},
+      {"1000500", "UN MILLON QUINIENTOS PESOS MCTE *****"},
+      {"2001000", "DOS MILLONES UN MIL PESOS MCTE *****"},
+      {"11000000", "ONCE MILLONES DE PESOS MCTE *****"},
+      {"1250.50", "UN MIL DOSCIENTOS CINCUENTA PESOS CON CINCUENTA CENTAVOS MCTE *****"},
+      {"0 - 350.25", "MENOS TRESCIENTOS CINCUENTA PESOS CON VEINTICINCO CENTAVOS MCTE *****"},
+      {"0.05", "PESOS CON CINCO CENTAVOS MCTE *****"},
+      {"999999999", "NOVECIENTOS NOVENTA Y NUEVE MILLONES NOVECIENTOS NOVENTA Y NUEVE MIL NOVECIENTOS NOVENTA Y "
+                    "NUEVE PESOS MCTE *****"},
+  };
   generator([&](TFrmUDRepor& f) {
     choose(f, {QStringLiteral("Nro. Contrato")});
     f.BitBtn5->click();
     Band* data = f.RptDesign().findBand(QStringLiteral("MasterData1"));
-    data->find<TextItem>(data->items()[0]->name())->setBinding(QString(), QString());
-    data->find<TextItem>(data->items()[0]->name())->setText(QStringLiteral("[ValorEscrito(1250.5)]"));
-    data->items()[0]->setGeometry(0, 0, 740, 15.12);
+    data->setDataSetName(QString());
+    data->setRowCount(1);
+    data->takeItem(data->items()[0].get());
+    double top = 0;
+    for (const auto& [amount, words] : examples) {
+      data->add<TextItem>(f.RptDesign().uniqueName(QStringLiteral("Monto")), 0, top, 740, 30)
+          ->setText(QStringLiteral("[ValorEscrito(%1)]").arg(QLatin1String(amount)));
+      top += 30;
+    }
+    data->setHeight(top);
     const QString text = pdfOf(f.RptDesign())[0].joined();
-    EXPECT_TRUE(text.contains(QStringLiteral("UN MIL DOSCIENTOS CINCUENTA PESOS CON CINCUENTA CENTAVOS MCTE *****")))
-        << text.toStdString();
-    design = &f.RptDesign();
+    for (const auto& [amount, words] : examples)
+      EXPECT_TRUE(text.contains(QString::fromUtf8(words))) << amount << ": " << text.toStdString();
   });
-  EXPECT_NE(design, nullptr);
 }
 
 TEST_F(DynamicReportsTest, TemplateQueriesRunThroughTheServer) {
