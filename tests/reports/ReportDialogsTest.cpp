@@ -173,4 +173,53 @@ TEST_F(EditDialogTest, BlankNameIsRefusedAndCancelDropsTheChanges) {
   EXPECT_EQ(row(1), QStringLiteral("Reporte 1/A/ADMIN"));
 }
 
+// A server of an installation without the report provider: the same core,
+// but "DtsPDRepo" is unknown to it.
+class ServerWithoutReportProvider : public remote::IAppServer {
+ public:
+  explicit ServerWithoutReportProvider(remote::AppServerPtr inner) : inner_(std::move(inner)) {}
+  remote::DataPacket open(const QString& provider, const QString& sql, const remote::Params& p) override {
+    refuse(provider);
+    return inner_->open(provider, sql, p);
+  }
+  remote::ApplyResult applyUpdates(const QString& provider, const QString& sql, const remote::Delta& d,
+                                   int maxErrors) override {
+    refuse(provider);
+    return inner_->applyUpdates(provider, sql, d, maxErrors);
+  }
+  QVariant call(const QString& method, QVariantList& args) override { return inner_->call(method, args); }
+  QString peerName() const override { return inner_->peerName(); }
+
+ private:
+  static void refuse(const QString& provider) {
+    if (provider == QLatin1String("DtsPDRepo")) throw remote::RemoteError(QStringLiteral("Proveedor desconocido: DtsPDRepo"));
+  }
+  remote::AppServerPtr inner_;
+};
+
+class EditWithoutProviderTest : public EditDialogTest {
+ protected:
+  void SetUp() override {
+    EditDialogTest::SetUp();
+    auto core = srv->core();
+    remote::setConnector([core](const QString&, const QString&) -> remote::AppServerPtr {
+      return std::make_shared<ServerWithoutReportProvider>(std::make_shared<LocalAppServer>(core));
+    });
+    form->FormClose();
+    form.reset();
+    dtm.reset();
+    start();
+  }
+};
+
+TEST_F(EditWithoutProviderTest, OnlyNamesChangeAndDesignIsHidden) {
+  ui.queueAnswer(platform::mrYes);
+  edit([](TFrmEditarDRepo& e) {
+    EXPECT_FALSE(e.BitBtnDiseno->isVisibleTo(&e));
+    typeInto(e.DBEdtNomDrep, QStringLiteral("Sin diseño"));
+    e.BitBtn1->click();
+  });
+  EXPECT_EQ(row(1), QStringLiteral("Sin diseño/M/ADMIN"));
+}
+
 }  // namespace test
