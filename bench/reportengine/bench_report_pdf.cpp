@@ -5,7 +5,8 @@
 //   - by a plain program drawing the same texts at the same places with
 //     QPainter into a QPdfWriter.
 // Each run is a child process of its own (so its peak memory is its own);
-// the medians of 5 runs are compared: the engine within 2x of the plain
+// the medians of 5 runs are compared (the engine's cells stretch to the
+// tallest, as the automatic layout of the dynamic reports makes them): the engine within 2x of the plain
 // program, its peak memory under 100 MB. Then the preview's first page is
 // timed at N and at 10 N rows: under 0.3 s each.
 #include "platform/db/TClientDataSet.h"
@@ -61,9 +62,12 @@ void build(Report& r) {
   h->setReprintOnNewPage(true);
   Band* d = page->addBand(BandKind::MasterData, "D", kRowH);
   d->setDataSetName("Rows");
+  d->setStretch(true);  // as the automatic layout of the dynamic reports
   for (int c = 0; c < kCols; ++c) {
     text(h, QStringLiteral("H%1").arg(c), c * kCellW, kCellW, QStringLiteral("Columna %1").arg(c))->font().bold = true;
-    text(d, QStringLiteral("D%1").arg(c), c * kCellW, kCellW, QString())->setBinding("Rows", QStringLiteral("C%1").arg(c));
+    auto* cell = text(d, QStringLiteral("D%1").arg(c), c * kCellW, kCellW, QString());
+    cell->setBinding("Rows", QStringLiteral("C%1").arg(c));
+    cell->setStretch(StretchMode::MaxHeight);
   }
   Band* pf = page->addBand(BandKind::PageFooter, "PF", kRowH);
   text(pf, "Foot", 0, 300, "Usuario: [PAGE#]");

@@ -20,7 +20,7 @@ QString UserFunction::name() const {
   return m.hasMatch() ? m.captured(1) : declaration.trimmed();
 }
 
-Report::Report() = default;
+Report::Report(QObject* parent) : QObject(parent) {}
 
 Report::~Report() {
   m_prepared.reset();  // the run refers to the pages

@@ -17,6 +17,7 @@
 #include "reportengine/items/TextItem.h"
 #include "platform/db/TDataSet.h"
 #include <QHash>
+#include <QObject>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -62,12 +63,14 @@ struct DesignerSettings {
 
 enum class ReportState { Idle, Loading, Designing, Running };
 
-class Report {
+// A QObject so that forms and data modules own their reports like their
+// other components, and code can find them among a component's children
+// (findChildren<reportengine::Report*>()) by their objectName.
+class Report : public QObject {
+  Q_OBJECT
  public:
-  Report();
-  ~Report();
-  Report(const Report&) = delete;
-  Report& operator=(const Report&) = delete;
+  explicit Report(QObject* parent = nullptr);
+  ~Report() override;
 
   // ---- content
   ReportOptions& options() { return m_options; }

@@ -43,6 +43,18 @@ TEST(LayoutTest, RowsFlowOverPagesWithHeadersAndFootersOnEach) {
   EXPECT_EQ(rows.RecNo(), 5);
 }
 
+TEST(LayoutTest, ABandTallerThanThePageTakesAPageOfItsOwnAndTheRunGoesOn) {
+  Report r;
+  ReportPage* page = r.addPage();
+  page->addBand(BandKind::PageHeader, "PH", 20);
+  Band* data = page->addBand(BandKind::MasterData, "Data", 2000);
+  data->setRowCount(3);
+  test::addText(data, "Row", 0, 100, "[LINE#]");
+  PreparedReport& run = r.prepare();
+  ASSERT_EQ(run.layOutAll(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(run.page(i)->elementsOf("Row")[0]->text, QString::number(i + 1));
+}
+
 TEST(LayoutTest, PreviewRunsLayOutOnlyThePagesAskedFor) {
   TClientDataSet rows;
   test::fillRows(rows, 6000);

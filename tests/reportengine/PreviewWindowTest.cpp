@@ -110,6 +110,30 @@ TEST(PreviewWindowTest, PrintingSendsEveryPageToThePrinterChosenInTheDialog) {
   EXPECT_TRUE(pages[2].joined().contains("Pie 3"));
 }
 
+TEST(PreviewWindowTest, ReportsOwnedByAComponentAreFoundToHookTheirPreview) {
+  QObject dataModule;
+  auto* listing = new Report(&dataModule);
+  listing->setObjectName("frxReport1");
+  test::buildListing(*listing);
+  listing->findBand("MasterData1")->setDataSetName(QString());
+  listing->findItem("Name")->setBinding(QString(), QString());
+  for (Report* r : dataModule.findChildren<Report*>())
+    r->onPreview = [](PreviewWindow& w) {
+      w.setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+      w.setWindowTitle("Velmor");
+    };
+  platform::ScriptedUi ui;
+  platform::UiScope scope(ui);
+  QString title;
+  ui.queueModal([&](QDialog& d) {
+    title = d.windowTitle();
+    EXPECT_FALSE(d.windowFlags() & Qt::WindowMinimizeButtonHint);
+    return int(platform::mrCancel);
+  });
+  listing->showPreview();
+  EXPECT_EQ(title, "Velmor");
+}
+
 TEST(PreviewWindowTest, TheTemplateChoosesWhichButtonsShow) {
   Report r;
   test::buildListing(r);

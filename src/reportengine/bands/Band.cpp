@@ -2,19 +2,6 @@
 
 namespace reportengine {
 
-std::unique_ptr<Band> Band::clone() const {
-  auto copy = std::make_unique<Band>(m_kind);
-  copy->m_name = m_name;
-  copy->m_height = m_height;
-  copy->m_width = m_width;
-  copy->m_stretch = m_stretch;
-  copy->m_dataSet = m_dataSet;
-  copy->m_rowCount = m_rowCount;
-  copy->m_reprint = m_reprint;
-  for (const auto& item : m_items) copy->addItem(item->clone());
-  return copy;
-}
-
 ReportItem* Band::addItem(std::unique_ptr<ReportItem> item) {
   item->m_band = this;
   m_items.push_back(std::move(item));

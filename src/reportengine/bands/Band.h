@@ -19,8 +19,6 @@ class Band {
   explicit Band(BandKind kind) : m_kind(kind) {}
   Band(const Band&) = delete;
   Band& operator=(const Band&) = delete;
-  // A copy with copies of the objects (no page, no handler).
-  std::unique_ptr<Band> clone() const;
 
   BandKind kind() const { return m_kind; }
   QString name() const { return m_name; }

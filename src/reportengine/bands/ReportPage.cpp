@@ -2,19 +2,6 @@
 
 namespace reportengine {
 
-std::unique_ptr<ReportPage> ReportPage::clone() const {
-  auto copy = std::make_unique<ReportPage>();
-  copy->m_name = m_name;
-  copy->m_paper = m_paper;
-  copy->m_orientation = m_orientation;
-  copy->leftMarginMm = leftMarginMm;
-  copy->topMarginMm = topMarginMm;
-  copy->rightMarginMm = rightMarginMm;
-  copy->bottomMarginMm = bottomMarginMm;
-  for (const auto& band : m_bands) copy->addBand(band->clone());
-  return copy;
-}
-
 double ReportPage::paperWidthMm() const {
   return m_orientation == Orientation::Portrait ? m_paper.widthMm : m_paper.heightMm;
 }

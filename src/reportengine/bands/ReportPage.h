@@ -13,7 +13,6 @@ class ReportPage {
   ReportPage() = default;
   ReportPage(const ReportPage&) = delete;
   ReportPage& operator=(const ReportPage&) = delete;
-  std::unique_ptr<ReportPage> clone() const;
 
   QString name() const { return m_name; }
   void setName(const QString& n) { m_name = n; }

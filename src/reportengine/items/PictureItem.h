@@ -10,7 +10,6 @@ class PictureItem : public ReportItem {
  public:
   PictureItem() = default;
   ItemKind kind() const override { return ItemKind::Picture; }
-  std::unique_ptr<ReportItem> clone() const override { return std::make_unique<PictureItem>(*this); }
 
   // Encoded image (PNG, BMP, JPEG ...) used when the object is not bound.
   QByteArray imageData() const { return m_image; }

@@ -18,8 +18,9 @@ enum class StretchMode { None, ActualHeight, MaxHeight };
 class ReportItem {
  public:
   virtual ~ReportItem() = default;
+  ReportItem(const ReportItem&) = delete;
+  ReportItem& operator=(const ReportItem&) = delete;
   virtual ItemKind kind() const = 0;
-  virtual std::unique_ptr<ReportItem> clone() const = 0;
 
   QString name() const { return m_name; }
   void setName(const QString& n) { m_name = n; }
@@ -52,7 +53,6 @@ class ReportItem {
 
  protected:
   ReportItem() = default;
-  ReportItem(const ReportItem& other) = default;
 
  private:
   friend class Band;

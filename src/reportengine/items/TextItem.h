@@ -26,7 +26,6 @@ class TextItem : public ReportItem {
  public:
   TextItem() = default;
   ItemKind kind() const override { return ItemKind::Text; }
-  std::unique_ptr<ReportItem> clone() const override { return std::make_unique<TextItem>(*this); }
 
   QString text() const { return m_text; }
   void setText(const QString& t) { m_text = t; }
