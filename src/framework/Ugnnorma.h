@@ -183,8 +183,9 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   // stored reports.
   void CargarMenuReportes();
   QMenu* Reportes1 = nullptr;
-  // Hooks the preview windows of the given reports (a derived form calls it).
-  void QlAsignarRptPreview(const std::vector<reportengine::Report*>& reports);
+  // Hooks the preview windows of every report the given components own (a
+  // derived form calls it with its data modules).
+  void QlAsignarRptPreview(const QList<QObject*>& components);
 
   // The main dataset (the dataset of dtsFrm).
   TDataSet* MainDataSet() const;

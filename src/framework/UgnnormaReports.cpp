@@ -8,6 +8,7 @@
 #include "platform/db/TParams.h"
 #include "platform/ui/Ui.h"
 #include "reports/DynamicReportMenu.h"
+#include "reportengine/Report.h"
 #include "reports/ReportPreviewHook.h"
 #include "reports/UDReport.h"
 #include "reports/UEditarDRepo.h"
@@ -136,7 +137,9 @@ void TfrmFormaMaestro::EditarReporteDinamicos1Click() {
   CargarMenuReportes();
 }
 
-void TfrmFormaMaestro::QlAsignarRptPreview(const std::vector<reportengine::Report*>& reports) {
-  for (reportengine::Report* r : reports)
-    if (r) HookReportPreview(*r);
+void TfrmFormaMaestro::QlAsignarRptPreview(const QList<QObject*>& components) {
+  for (QObject* c : components)
+    if (c)
+      for (reportengine::Report* r : c->findChildren<reportengine::Report*>(Qt::FindDirectChildrenOnly))
+        HookReportPreview(*r);
 }

@@ -36,7 +36,8 @@ TDtmNmDalvo::TDtmNmDalvo(QObject* owner) : QObject(owner) {
   QryGnEmpre = new SClientDataSet(this);
   QryGnEmpre->setObjectName(QStringLiteral("QryGnEmpre"));
   QryGnEmpre->setProviderName(QStringLiteral("DtsGnEmpre"));
-  frxReport1 = std::make_unique<reportengine::Report>();
+  frxReport1 = new reportengine::Report(this);
+  frxReport1->setObjectName(QStringLiteral("frxReport1"));
   BuildSalaryListing(*frxReport1);
   frxReport1->bindDataSet(QStringLiteral("QryGnEmpre"), QryGnEmpre);
   frxReport1->bindDataSet(QStringLiteral("QryNmDalvo"), QryNmDalvo);

@@ -27,7 +27,7 @@ class TDtmNmDalvo : public QObject {
   SDataSource* DtsNmDalvo = nullptr;
   SClientDataSet* QryGnEmpre = nullptr;
   // The printed listing of the rows (SalaryListing), over QryNmDalvo and QryGnEmpre.
-  std::unique_ptr<reportengine::Report> frxReport1;
+  reportengine::Report* frxReport1 = nullptr;  // owned by the data module
   void frxReport1GetValue(const QString& VarName, QVariant& Value) const;
 
   // The server connection of the three datasets (the form's DCOMCnction).

@@ -322,7 +322,7 @@ TEST_F(DynamicReportsTest, SalaryListingPrintsEveryRowWithItsTypeAndNames) {
 }
 
 TEST_F(DynamicReportsTest, HookedPreviewsShowOnlyTheSystemMenuAndTheApplicationTitle) {
-  form->QlAsignarRptPreview({dtm->frxReport1.get(), nullptr});
+  form->QlAsignarRptPreview({dtm.get(), nullptr});
   QString title;
   Qt::WindowFlags flags;
   ui.queueModal([&](QDialog& d) {
