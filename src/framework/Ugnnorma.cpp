@@ -67,6 +67,7 @@ TfrmFormaMaestro::TfrmFormaMaestro(QWidget* parent) : TFrmCliAncestro(parent) {
   CdsTmpExpExcel->setRemoteServer(DCOMCnction);
   buildLayout();
   buildWordAndHelp();
+  wireReports();
   dtsFrm->OnDataChange = [this](QObject* s, TField* f) { dtsFrmDataChange(s, f); };
 }
 

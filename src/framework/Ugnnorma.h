@@ -54,6 +54,9 @@ class TVDatasetLog;
 namespace platform {
 class LibraryLoader;
 }
+namespace reportengine {
+class Report;
+}
 
 class TfrmFormaMaestro : public TFrmCliAncestro {
   Q_OBJECT
@@ -202,6 +205,19 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   // Shows a hint in the status panel (the fixed caption when empty).
   void MostrarAyuda(const QString& hint);
 
+  // ---- dynamic reports (UgnnormaReports.cpp)
+  void SpdBttnReportesClick();
+  void ClickReporteDinamico(QAction* item);
+  void EliminarReportesDinamicos1Click();
+  void EditarReporteDinamicos1Click();
+  // Rebuilds the "&Reportes" submenu: the fixed items, then the program's
+  // stored reports.
+  void CargarMenuReportes();
+  QMenu* Reportes1 = nullptr;
+  // Hooks the preview windows of every report the given components own (a
+  // derived form calls it with its data modules).
+  void QlAsignarRptPreview(const QList<QObject*>& components);
+
   // The main dataset (the dataset of dtsFrm).
   TDataSet* MainDataSet() const;
   QString TituloForma() const;
@@ -347,7 +363,7 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   // Connects the export items and button to their handlers.
   void connectExports();
   // Builds the dynamic tool menus (first QBE press).
-  virtual void buildDynamicToolMenus() {}
+  virtual void buildDynamicToolMenus() { CargarMenuReportes(); }
   // First QBE press: opens the grid's dataset when closed and, for an
   // auditor, appends the grid columns of the three audit fields.
   void addAuditorColumns();
@@ -383,6 +399,8 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void buildExportFields(SClientDataSet& tmp, const QVector<remote::FieldDef>& defs);
 
   void buildLayout();
+  void wireReports();
+  void CargarMenuReportesFixedItems();
   void buildMenus();
   void buildToolbar();
   void buildStatusBar();

@@ -9,6 +9,8 @@
 #include "session/Session.h"
 #include "platform/ui/DBCtrls.h"
 #include "qbe/VDBQBE.h"
+#include "reportengine/Report.h"
+#include "reports/CompanyHeaderData.h"
 #include "salary/DNmDalvo.h"
 
 #include <QGridLayout>
@@ -175,4 +177,10 @@ void TFrmNmDalvo::VPField1Click() {
   MostrarCapturaCampo(VPField1);
 }
 
-void TFrmNmDalvo::spbPreviewClick() {}
+void TFrmNmDalvo::spbPreviewClick() {
+  // The company header is read the first time the listing needs it.
+  if (!DtmNmDalvo->QryGnEmpre->Active())
+    OpenCompanyHeaderData(DtmNmDalvo->QryGnEmpre, DCOMCnction, qint16(AppTag()));
+  DtmNmDalvo->frxReport1->prepare();
+  DtmNmDalvo->frxReport1->showPreview(this);
+}
