@@ -9,6 +9,7 @@
 #include "data/USDataSource.h"
 #include "framework/GridColorSettings.h"
 #include "framework/PendingComponents.h"
+#include "framework/SiblingLibrary.h"
 #include "platform/LibraryLoader.h"
 #include "platform/ui/DBControlErrors.h"
 #include "platform/ui/Ui.h"
@@ -66,6 +67,7 @@ TfrmFormaMaestro::TfrmFormaMaestro(QWidget* parent) : TFrmCliAncestro(parent) {
   CdsTmpExpExcel->setProviderName(QStringLiteral("DtsPExpExcel"));
   CdsTmpExpExcel->setRemoteServer(DCOMCnction);
   buildLayout();
+  wireToolHandlers();
   dtsFrm->OnDataChange = [this](QObject* s, TField* f) { dtsFrmDataChange(s, f); };
 }
 
@@ -207,4 +209,5 @@ void TfrmFormaMaestro::closeEvent(QCloseEvent* event) {
 void TfrmFormaMaestro::FormDestroy() {
   Lista.clear();
   ListaBeforePost.clear();
+  delete std::exchange(ComponentList(), nullptr);
 }

@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <exception>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -54,6 +55,8 @@ class TVDatasetLog;
 namespace platform {
 class LibraryLoader;
 }
+class SiblingLibrary;
+class TField;
 
 class TfrmFormaMaestro : public TFrmCliAncestro {
   Q_OBJECT
@@ -171,6 +174,35 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   bool EsTablaUnica() const;
   void GrabarLogGrupo(const QString& statement, const QString& type);
 
+  // ---- tools menus (UgnnormaTools.cpp): "Herramientas", the export items,
+  // "&Parámetros", the sibling libraries, the column sum, the calculator
+  void SpdBttnCorreoClick();
+  void Correo2Click();
+  void SpdBttnGraphClick();
+  void Eliminar2Click();
+  void EditarGraficaDinamicaClick();
+  // A numbered item of "&Graficas": opens that graph.
+  void ClickGraficaDinamica(QAction* sender);
+  void CargarMenuGraficas();
+  void GenerarReportes1Click();
+  void SumatoriaColumna();
+  void zzz1Click();
+  // The number a numbered menu item carries ("&12 Nombre" gives 12).
+  static int NumeroDeMenu(const QString& caption);
+  // Filled by the features they open (UgnnormaToolHooks.cpp holds what
+  // stands in until then): the report and Word submenus, the exports and
+  // the flags dialog.
+  void CargarMenuReportes();
+  void EliminarReportesDinamicos1Click();
+  void EditarReporteDinamicos1Click();
+  void CargarMenuWord();
+  void EliminarCombinacionWord1Click();
+  void EditarCombinacionWord1Click();
+  void SpBExcelClick();
+  void spAccessExportClick();
+  void MnuIGnQuenfClick();
+  void MnuParametrosDependInfoClick();
+
   // The main dataset (the dataset of dtsFrm).
   TDataSet* MainDataSet() const;
   QString TituloForma() const;
@@ -266,6 +298,18 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   QAction* zzz1 = nullptr;
   QAction* AcercadeVelmoR1 = nullptr;
   QAction* InfoBde = nullptr;
+  // Tools menus (built at the first show) and "&Parámetros" (GnNormaFormCreate).
+  QAction* Correo2 = nullptr;
+  QMenu* Reportes1 = nullptr;
+  QMenu* Graficas1 = nullptr;
+  QMenu* CombinacionconWord1 = nullptr;
+  QAction* SumatoriaColumna1 = nullptr;
+  QAction* Calculadora1 = nullptr;
+  QAction* ExportaraExcel1 = nullptr;
+  QAction* ExportaraMSAccess1 = nullptr;
+  QMenu* MnuParametros = nullptr;
+  QAction* MnuIGnQuenf = nullptr;
+  QAction* MnuParametrosDependInfo = nullptr;
 
   SDataSource* dtsFrm = nullptr;
   TVDatasetLog* VDtstLgFrm = nullptr;
@@ -296,6 +340,9 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
     TDataSetNotifyEvent AfterOpen, BeforeDelete, BeforeEdit, BeforeInsert;
   };
   static SavedHandlers& Saved();
+  // Process-wide: the components GnNormaFormCreate registers by name (none
+  // for a form that binds its own creation handler).
+  static TVListComponents*& ComponentList();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -314,7 +361,7 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   // Creates the audit-date controls.
   void CrearFiltroFecha();
   // Builds the dynamic tool menus (first QBE press).
-  virtual void buildDynamicToolMenus() {}
+  virtual void buildDynamicToolMenus();
   // First QBE press: opens the grid's dataset when closed and, for an
   // auditor, appends the grid columns of the three audit fields.
   void addAuditorColumns();
@@ -364,6 +411,19 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   QList<QPointer<QWidget>> m_modalDisabled;
   void disableForModal(QWidget* parent, const QWidget* modal);
   std::unique_ptr<platform::LibraryLoader> m_errorLib;
+  // Tools menus: built once at the first show; the sibling libraries.
+  void buildToolsMenus();
+  void buildExportItems();
+  void wireToolHandlers();
+  QMenu* toolSubmenu(const QString& caption, const QString& name, const QString& glyph);
+  // Calls an export of a sibling library (nothing when it is missing).
+  void callSibling(SiblingLibrary& lib, const char* exportName, const std::function<void(void*)>& call);
+  SiblingLibrary& graphLibrary();
+  SiblingLibrary& mailLibrary();
+  SiblingLibrary& reportManagerLibrary();
+  TField* focusedField() const;
+  bool m_toolsBuilt = false;
+  std::unique_ptr<SiblingLibrary> m_graphLib, m_mailLib, m_reportManagerLib;
   QString m_hintPD;  // the fixed caption of PD
   void reloadProgramFlags();
   void openFiltered(TDataSet* ds, const QString& statement);

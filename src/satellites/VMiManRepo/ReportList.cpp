@@ -1,0 +1,23 @@
+#include "satellites/VMiManRepo/ReportList.h"
+
+#include "platform/db/TClientDataSet.h"
+
+namespace ReportList {
+
+QList<StoredReport> read(TCustomRemoteServer* connection, const QString& program) {
+  TClientDataSet cds;
+  cds.setProviderName(QStringLiteral("DtsPTemporal"));
+  cds.setRemoteServer(connection);
+  cds.setCommandText(QStringLiteral(" SELECT RMT_DREP, NOM_DREP, RUT_DREP FROM GN_DREPO "
+                                    " WHERE UPPER(FOR_DREP) = UPPER(:FORDREP) ORDER BY RMT_DREP "));
+  cds.ParamByName(QStringLiteral("FORDREP"))->setAsString(program.trimmed());
+  cds.Open();
+  QList<StoredReport> out;
+  for (cds.First(); !cds.Eof(); cds.Next())
+    out << StoredReport{cds.FieldByName(QStringLiteral("RMT_DREP"))->AsInteger(),
+                        cds.FieldByName(QStringLiteral("NOM_DREP"))->AsString().trimmed(),
+                        cds.FieldByName(QStringLiteral("RUT_DREP"))->AsString().trimmed()};
+  return out;
+}
+
+}  // namespace ReportList

@@ -1,0 +1,19 @@
+#pragma once
+// libVMiManRepo.so: the report manager. MostrarPantalla opens a window that
+// lists the program's stored reports (GN_DREPO) and runs the one chosen.
+//
+// MostrarPantalla takes no argument; the caller first hands over what the
+// window needs with FijarContexto: its main window, the connection, the
+// program code and its Ui (as every sibling library gets them).
+#include "platform/ComString.h"
+#include "platform/Export.h"
+
+class TCustomRemoteServer;
+namespace platform {
+class Ui;
+}
+
+extern "C" {
+VELMOR_EXPORT void FijarContexto(void* window, TCustomRemoteServer* connection, ComStr program, platform::Ui* ui);
+VELMOR_EXPORT void MostrarPantalla();
+}
