@@ -13,6 +13,7 @@ PKGS=(
   python3 python3-aiosmtpd
   fonts-dejavu-core
   xvfb xdotool openbox x11-utils
+  poppler-utils
 )
 missing=()
 for p in "${PKGS[@]}"; do
