@@ -49,7 +49,7 @@ class TVSDBQbe;
 class TDBEdit;
 class TDBRadioGroup;
 class TDBText;
-class NotesButtonStandIn;
+class TVNotas;
 class TVDatasetLog;
 
 namespace platform {
@@ -230,7 +230,7 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   QToolButton* SpdBttnReportes = nullptr;
   QToolButton* SpExportaExcel = nullptr;
   TVSDBQbe* DBQbe1 = nullptr;
-  NotesButtonStandIn* NotasVelmor = nullptr;
+  TVNotas* NotasVelmor = nullptr;
   QToolButton* SpFiltroFecha = nullptr;
   QToolButton* spAccessExport = nullptr;
   TVrCmbCodigo* cmbEmpresa = nullptr;

@@ -8,7 +8,7 @@
 #include "controls/VPField.h"
 #include "controls/VrCmCod.h"
 #include "data/USDataSource.h"
-#include "framework/PendingComponents.h"
+#include "notes/VNotas.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/GuardedConnect.h"
 #include "platform/ui/Ui.h"
@@ -225,11 +225,8 @@ void TfrmFormaMaestro::buildToolbar() {
   DBQbe1->setOwner(this);
   DBQbe1->setToolTip(QStringLiteral("Query By Example"));
   bar->addWidget(DBQbe1);
-  NotasVelmor = new NotesButtonStandIn(PnlMenu);
+  NotasVelmor = new TVNotas(PnlMenu);
   NotasVelmor->setObjectName(QStringLiteral("NotasVelmor"));
-  NotasVelmor->setAutoRaise(true);
-  NotasVelmor->setFixedSize(30, 30);
-  NotasVelmor->setEnabled(false);
   bar->addWidget(NotasVelmor);
   SpFiltroFecha = speedButton(PnlMenu, QStringLiteral("SpFiltroFecha"), QStringLiteral("Seleccionar X Fecha Auditoria"));
   spAccessExport = speedButton(PnlMenu, QStringLiteral("spAccessExport"), QStringLiteral("Exportar MS Access"));

@@ -12,7 +12,7 @@
 #include "data/USDCOMConnection.h"
 #include "data/USDataSource.h"
 #include "framework/LaunchMarker.h"
-#include "framework/PendingComponents.h"
+#include "notes/VNotas.h"
 #include "framework/RecordClipboard.h"
 #include "framework/StatusBarText.h"
 #include "audit/VDatasetLog.h"

@@ -5,7 +5,7 @@
 #include "controls/VrFecha.h"
 #include "data/USClientDataSet.h"
 #include "data/USDataSource.h"
-#include "framework/PendingComponents.h"
+#include "notes/VNotas.h"
 #include "session/Session.h"
 #include "platform/ui/DBCtrls.h"
 #include "qbe/VDBQBE.h"
