@@ -1,9 +1,11 @@
 // The tools of the master form on the decent-salary form offscreen against
 // the real server core: the menus built at the first show and after the
 // first query, "&Parámetros" of a bare master form, the column sum, the
-// calculator, the sibling libraries (loading, retrying, missing exports) and
-// the graph library driven through its real windows.
+// calculator, the sibling libraries (loading, retrying, missing exports),
+// the graph library driven through its real windows and the mail library
+// sending to a real SMTP server.
 #include "common/QStringPrinter.h"
+#include "common/SmtpTestServer.h"
 #include "common/SalaryFormFixture.h"
 
 #include "controls/UVelmorDBgrid.h"
@@ -13,6 +15,7 @@
 #include "framework/SiblingLibrary.h"
 #include "platform/LibraryLoader.h"
 #include "platform/db/Fields.h"
+#include "platform/ProfileFile.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/ui/DBCtrls.h"
 
@@ -24,6 +27,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableWidget>
@@ -381,4 +385,85 @@ TEST_F(ToolsMenuTest, TheServerRefusesGraphsWithoutThePrintRight) {
   EXPECT_EQ(ui.messages[0].text,
             "El usuario no tiene permiso para modificar reportes y definiciones.");
   EXPECT_EQ(querySql(*srv, "SELECT COUNT(*) FROM GN_DGRAF").toInt(), 2);
+}
+
+// ---- the mail library through its window, to a real SMTP server
+
+namespace {
+
+class ToolsMailTest : public ToolsMenuTest {
+ protected:
+  void TearDown() override {
+    qunsetenv("VELMOR_MAIL_CA_FILE");
+    ToolsMenuTest::TearDown();
+  }
+  void mailServerAt(quint16 port) {
+    platform::ProfileFile ini("C:\\VELMOR\\Version\\Textos.ini");
+    ini.writeString("CORREO", "SERVIDOR", "localhost");
+    ini.writeInteger("CORREO", "PORT", port);
+    ini.writeString("CORREO", "USEASSL", "N");
+    ini.writeString("CORREO", "USETLS", "S");
+    ini.writeString("CORREO", "USEAEXCHANGE", "N");
+  }
+  // Fills the compose window and presses "Enviar"; returns whether it closed.
+  void queueCompose(const QString& to, bool* closed) {
+    ui.queueModal([to, closed](QDialog& d) {
+      EXPECT_EQ(d.objectName(), "FrmCorreo");
+      EXPECT_EQ(child<QLineEdit>(d, "EdtDe")->text(), "Administrador Velmor <admin@velmor.test>");
+      child<QLineEdit>(d, "EdtPara")->setText(to);
+      child<QLineEdit>(d, "EdtAsunto")->setText("Diferencias del año");
+      child<QPlainTextEdit>(d, "MemTexto")->setPlainText("Adjunto la consulta.\nSaludos");
+      child<QPushButton>(d, "BtnEnviar")->click();
+      *closed = d.result() == QDialog::Accepted;
+      return d.result();
+    });
+  }
+};
+
+}  // namespace
+
+TEST_F(ToolsMailTest, TheSelectionGoesFromTheUsersMailboxWithItsRowsAttached) {
+  SmtpTestServer server(SmtpTestServer::StartTls, "admin@velmor.test", appserver::demoPassword(), true);
+  ASSERT_TRUE(server.ok());
+  qputenv("VELMOR_MAIL_CA_FILE", server.certFile().toLocal8Bit());
+  mailServerAt(server.port());
+  start();
+  openRows("AND DIA_TRAB >= 300");
+  bool closed = false;
+  queueCompose("digita@velmor.test; consulta@velmor.test", &closed);
+  form->Correo2->trigger();
+  EXPECT_TRUE(closed);
+  ASSERT_FALSE(ui.messages.empty());
+  EXPECT_EQ(ui.messages.back().text, "El correo fue enviado.");
+
+  const QList<QJsonObject> got = server.received(1);
+  ASSERT_EQ(got.size(), 1);
+  const QJsonObject m = got[0];
+  EXPECT_EQ(m["mail_from"].toString(), "admin@velmor.test");
+  EXPECT_EQ(m["rcpt_tos"].toArray(), (QJsonArray{"digita@velmor.test", "consulta@velmor.test"}));
+  EXPECT_EQ(m["subject"].toString(), "Diferencias del año");
+  EXPECT_TRUE(m["body"].toString().startsWith("Adjunto la consulta.\r\nSaludos"));
+  const QJsonArray att = m["attachments"].toArray();
+  ASSERT_EQ(att.size(), 1);
+  EXPECT_EQ(att[0].toObject()["filename"].toString(), "VNmDalvo.csv");
+  const QStringList lines =
+      QString::fromUtf8(QByteArray::fromBase64(att[0].toObject()["data"].toString().toLatin1())).split("\r\n");
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_TRUE(lines[0].startsWith(QString::fromUtf8("\xEF\xBB\xBF") + "ACT_USUA;ACT_HORA;ACT_ESTA;")) << lines[0].toStdString();
+  // Header, one line per row of the statement, and the empty rest after the last line break.
+  EXPECT_EQ(lines.size() - 2, querySql(*srv, "SELECT COUNT(*) FROM NM_DALVO WHERE COD_EMPR = 1 AND DIA_TRAB >= 300").toInt());
+  for (const auto& shown : ui.messages) EXPECT_FALSE(shown.text.contains(appserver::demoPassword()));
+}
+
+TEST_F(ToolsMailTest, AServerThatCannotBeReachedKeepsTheWindowOpen) {
+  mailServerAt(1);  // nothing listens there
+  start();
+  openRows();
+  bool closed = true;
+  queueCompose("digita@velmor.test", &closed);
+  form->SpdBttnCorreoClick();
+  EXPECT_FALSE(closed);
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_TRUE(ui.messages[0].text.startsWith("Imposible conectar con el servidor \"localhost\"\r"))
+      << ui.messages[0].text.toStdString();
 }
