@@ -225,7 +225,7 @@ void TfrmFormaMaestro::GenerarReportes1Click() {
   using ShowFn = decltype(&MostrarPantalla);
   callSibling(reportManagerLibrary(), "MostrarPantalla", [&](void* fn) {
     if (auto set = reportManagerLibrary().function<SetFn>("FijarContexto"))
-      set(window(), DCOMCnction, com(gStNomProg).get(), &platform::ui());
+      set(window(), DCOMCnction, com(gStNomProg).get(), MainDataSet(), &platform::ui());
     reinterpret_cast<ShowFn>(fn)();
   });
 }

@@ -206,7 +206,7 @@ TEST_F(Tools, ChartsOfTheRowsOnScreenMadeByHandAndStored) {
   EXPECT_EQ(app->dbValue("SELECT COUNT(*) FROM GN_DGRAF").toInt(), 2);
 }
 
-TEST_F(Tools, ReportManagerListsTheProgramsReportsOverTheServer) {
+TEST_F(Tools, ReportManagerListsAndRunsTheProgramsReportsOverTheServer) {
   ASSERT_FALSE(app->startServer().isEmpty());
   {
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tools-repo");
@@ -214,13 +214,21 @@ TEST_F(Tools, ReportManagerListsTheProgramsReportsOverTheServer) {
     db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
     ASSERT_TRUE(db.open());
     QSqlQuery q(db);
-    ASSERT_TRUE(q.exec("INSERT INTO GN_DREPO (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DREP, RMT_DREP, NOM_DREP, RUT_DREP) "
-                       "VALUES ('ADMIN', '2024-01-15 08:00:00', 'A', 'VNmDalvo', 7, 'Listado de diferencias', "
-                       "'Reportes/diferencias.xml')"));
+    ASSERT_TRUE(q.prepare("INSERT INTO GN_DREPO (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DREP, RMT_DREP, NOM_DREP, "
+                          "RUT_DREP, REP_PLAN) VALUES ('ADMIN', '2024-01-15 08:00:00', 'A', 'VNmDalvo', 7, "
+                          "'Listado de diferencias', 'Reportes/diferencias.xml', ?)"));
+    q.addBindValue(QByteArray(
+        "<report format=\"velmor-report\" version=\"1\" name=\"Diferencias\">"
+        "<datasets><dataset name=\"QryDatos\"/></datasets>"
+        "<page name=\"Page1\"><band kind=\"masterData\" name=\"MasterData1\" height=\"20\" dataset=\"QryDatos\">"
+        "<text name=\"Memo1\" left=\"0\" top=\"0\" width=\"300\" height=\"18\" dataset=\"QryDatos\" "
+        "field=\"DIF_SALA\"/></band></page></report>"));
+    ASSERT_TRUE(q.exec());
     db.close();
   }
   QSqlDatabase::removeDatabase("tools-repo");
   ASSERT_TRUE(app->startLoggedIn("ADMIN")) << app->hostOutput().toStdString();
+  ASSERT_NO_FATAL_FAILURE(query({{"Dias Trabajados", ">= 345"}}, dbCount("DIA_TRAB >= 345")));
   ASSERT_TRUE(app->chooseMenu(form(), {"Archivo", "Generar Reportes"}));
   const QJsonObject w = expectWindow("FrmManRepo");
   ASSERT_FALSE(w.isEmpty());
@@ -229,6 +237,14 @@ TEST_F(Tools, ReportManagerListsTheProgramsReportsOverTheServer) {
   EXPECT_EQ(table->value("rows").toInt(), 1);
   EXPECT_EQ(table->value("cells").toArray().at(0).toArray().at(1).toString(), "Listado de diferencias");
   app->screenshot("report-manager");
+  // Run over the rows on screen: the engine's preview.
+  app->clickCell(*table, 0, 1);
+  ASSERT_TRUE(app->click(w, "BtnEjecutar"));
+  const QJsonObject preview = expectWindow("PreviewWindow", 20000);
+  ASSERT_FALSE(preview.isEmpty());
+  app->screenshot("report-preview");
+  app->key("Escape");
+  ASSERT_TRUE(app->waitWindowGone("PreviewWindow"));
   ASSERT_TRUE(app->click(w, "BtnSalir"));
   EXPECT_TRUE(app->waitWindowGone("FrmManRepo"));
 }

@@ -467,3 +467,48 @@ TEST_F(ToolsMailTest, AServerThatCannotBeReachedKeepsTheWindowOpen) {
   EXPECT_TRUE(ui.messages[0].text.startsWith("Imposible conectar con el servidor \"localhost\"\r"))
       << ui.messages[0].text.toStdString();
 }
+
+// ---- the report manager
+
+namespace {
+
+// A stored report printing each row's contract number.
+const char kListing[] =
+    "<report format=\"velmor-report\" version=\"1\" name=\"Contratos\">"
+    "<datasets><dataset name=\"QryDatos\"/></datasets>"
+    "<page name=\"Page1\"><band kind=\"masterData\" name=\"MasterData1\" height=\"20\" dataset=\"QryDatos\">"
+    "<text name=\"Memo1\" left=\"0\" top=\"0\" width=\"200\" height=\"18\" dataset=\"QryDatos\" field=\"NRO_CONT\"/>"
+    "</band></page></report>";
+
+}  // namespace
+
+TEST_F(ToolsMenuTest, ReportManagerListsTheProgramsReportsAndRunsOneOverTheRows) {
+  execSql(*srv,
+          "INSERT INTO GN_DREPO (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DREP, RMT_DREP, NOM_DREP, RUT_DREP, REP_PLAN) "
+          "VALUES ('ADMIN', '2024-01-15 08:00:00', 'A', ?, ?, ?, 'Reportes/r.xml', ?)",
+          {"VNmDalvo", 4, "Contratos", QByteArray(kListing)});
+  execSql(*srv,
+          "INSERT INTO GN_DREPO (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DREP, RMT_DREP, NOM_DREP, RUT_DREP, REP_PLAN) "
+          "VALUES ('ADMIN', '2024-01-15 08:00:00', 'A', 'VOtroPro', 1, 'De otro programa', 'x', NULL)");
+  start();
+  openRows();
+  QStringList listed;
+  QString preview;
+  ui.queueModal([&](QDialog& d) {
+    EXPECT_EQ(d.objectName(), "FrmManRepo");
+    auto* table = child<QTableWidget>(d, "TblReportes");
+    for (int r = 0; r < table->rowCount(); ++r) listed << table->item(r, 0)->text() + " " + table->item(r, 1)->text();
+    table->selectRow(0);
+    child<QPushButton>(d, "BtnEjecutar")->click();
+    return int(platform::mrOk);
+  });
+  ui.queueModal([&](QDialog& d) {
+    preview = d.objectName();
+    return int(platform::mrOk);
+  });
+  form->GenerarReportes1->trigger();
+  EXPECT_EQ(listed, QStringList{"4 Contratos"});
+  EXPECT_EQ(preview, "PreviewWindow");
+  EXPECT_TRUE(ui.errorWindows.isEmpty()) << ui.errorWindows.join("\n").toStdString();
+  EXPECT_TRUE(ui.messages.empty()) << ui.texts().join("\n").toStdString();
+}

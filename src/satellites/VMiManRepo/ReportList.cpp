@@ -1,5 +1,6 @@
 #include "satellites/VMiManRepo/ReportList.h"
 
+#include "platform/db/DbErrors.h"
 #include "platform/db/TClientDataSet.h"
 
 namespace ReportList {
@@ -18,6 +19,19 @@ QList<StoredReport> read(TCustomRemoteServer* connection, const QString& program
                         cds.FieldByName(QStringLiteral("NOM_DREP"))->AsString().trimmed(),
                         cds.FieldByName(QStringLiteral("RUT_DREP"))->AsString().trimmed()};
   return out;
+}
+
+QByteArray readTemplate(TCustomRemoteServer* connection, const QString& program, int number) {
+  TClientDataSet cds;
+  cds.setProviderName(QStringLiteral("DtsPTemporal"));
+  cds.setRemoteServer(connection);
+  cds.setCommandText(QStringLiteral(" SELECT REP_PLAN FROM GN_DREPO "
+                                    " WHERE UPPER(FOR_DREP) = UPPER(:FORDREP) AND RMT_DREP = :RMTDREP "));
+  cds.ParamByName(QStringLiteral("FORDREP"))->setAsString(program.trimmed());
+  cds.ParamByName(QStringLiteral("RMTDREP"))->setAsInteger(number);
+  cds.Open();
+  if (cds.IsEmpty()) throw Exception(QStringLiteral("El reporte %1 ya no existe.").arg(number));
+  return cds.FieldByName(QStringLiteral("REP_PLAN"))->AsBytes();
 }
 
 }  // namespace ReportList

@@ -1,6 +1,7 @@
 #include "satellites/VMiManRepo/ReportManagerWindow.h"
 
 #include "platform/ui/Ui.h"
+#include "satellites/VMiManRepo/ReportRunner.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -9,8 +10,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-TFrmManRepo::TFrmManRepo(QWidget* parent, TCustomRemoteServer* connection, QString program)
-    : QDialog(parent), m_connection(connection), m_program(std::move(program)) {
+TFrmManRepo::TFrmManRepo(QWidget* parent, TCustomRemoteServer* connection, QString program, TDataSet* rows)
+    : QDialog(parent), m_connection(connection), m_program(std::move(program)), m_rows(rows) {
   setObjectName(QStringLiteral("FrmManRepo"));
   setWindowTitle(QStringLiteral("VelmoR - Administrador de Reportes"));
   TblReportes = new QTableWidget(0, 3, this);
@@ -58,7 +59,12 @@ void TFrmManRepo::runSelected() {
                               platform::MsgIcon::Information, platform::MsgButtons::OK);
     return;
   }
-  platform::ui().messageBox(QStringLiteral("El motor de reportes no está disponible: no se puede ejecutar \"") +
-                                m_reports[row].name + QStringLiteral("\"."),
-                            windowTitle(), platform::MsgIcon::Warning, platform::MsgButtons::OK);
+  try {
+    ReportRunner::run(ReportList::readTemplate(m_connection, m_program, m_reports[row].number), m_rows,
+                      m_reports[row].name, this);
+  } catch (const std::exception& e) {
+    platform::ui().messageBox(QStringLiteral("No se pudo ejecutar el reporte \"") + m_reports[row].name +
+                                  QStringLiteral("\": ") + QString::fromUtf8(e.what()),
+                              windowTitle(), platform::MsgIcon::Error, platform::MsgButtons::OK);
+  }
 }

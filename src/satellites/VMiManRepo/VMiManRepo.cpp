@@ -13,6 +13,7 @@ struct Context {
   QWidget* window = nullptr;
   TCustomRemoteServer* connection = nullptr;
   QString program;
+  TDataSet* rows = nullptr;
   platform::Ui* ui = nullptr;
 };
 
@@ -23,8 +24,9 @@ Context& context() {
 
 }  // namespace
 
-extern "C" void FijarContexto(void* window, TCustomRemoteServer* connection, ComStr program, platform::Ui* ui) {
-  context() = Context{static_cast<QWidget*>(window), connection, platform::comToQString(program), ui};
+extern "C" void FijarContexto(void* window, TCustomRemoteServer* connection, ComStr program, TDataSet* rows,
+                              platform::Ui* ui) {
+  context() = Context{static_cast<QWidget*>(window), connection, platform::comToQString(program), rows, ui};
 }
 
 extern "C" void MostrarPantalla() {
@@ -33,7 +35,7 @@ extern "C" void MostrarPantalla() {
   if (c.ui) scope.emplace(*c.ui);
   try {
     if (!c.connection) throw std::runtime_error("El administrador de reportes no recibió la conexión del programa.");
-    TFrmManRepo dlg(c.window, c.connection, c.program);
+    TFrmManRepo dlg(c.window, c.connection, c.program, c.rows);
     platform::ui().runModal(dlg);
   } catch (const std::exception& e) {
     platform::ui().messageBox(QString::fromUtf8(e.what()), QStringLiteral("VelmoR"), platform::MsgIcon::Error,

@@ -4,16 +4,18 @@
 //
 // MostrarPantalla takes no argument; the caller first hands over what the
 // window needs with FijarContexto: its main window, the connection, the
-// program code and its Ui (as every sibling library gets them).
+// program code, the rows the reports print (its main dataset) and its Ui.
 #include "platform/ComString.h"
 #include "platform/Export.h"
 
 class TCustomRemoteServer;
+class TDataSet;
 namespace platform {
 class Ui;
 }
 
 extern "C" {
-VELMOR_EXPORT void FijarContexto(void* window, TCustomRemoteServer* connection, ComStr program, platform::Ui* ui);
+VELMOR_EXPORT void FijarContexto(void* window, TCustomRemoteServer* connection, ComStr program, TDataSet* rows,
+                                 platform::Ui* ui);
 VELMOR_EXPORT void MostrarPantalla();
 }
