@@ -3,11 +3,13 @@
 // a chart of the rows on screen (one made by hand and one stored), the
 // report manager, the calculator, and the sibling libraries' messages when
 // they are not installed, again at every use.
+#include "common/SmtpTestServer.h"
 #include "e2e/FormSteps.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -18,6 +20,8 @@ namespace {
 
 class Tools : public FormTest {
  protected:
+  // The suite root the host of this test runs with.
+  QString homeDir() const { return QFileInfo(app->dbFile()).absolutePath(); }
   // Opens a menu of the bar (and the submenus of path) and reads the items
   // of the last menu that opened; Esc closes them all again.
   QStringList menuItems(const QStringList& path) {
@@ -259,6 +263,42 @@ TEST_F(Tools, CalculatorIsTheConfiguredProgram) {
   ASSERT_TRUE(app->chooseMenu(form(), {"Herramientas", "Calculadora"}));
   EXPECT_TRUE(waitUntil([&] { return QFile::exists(marker); })) << "the calculator did not start";
   QFile::remove(marker);
+}
+
+TEST_F(Tools, MailOfTheRowsOnScreenReachesTheServer) {
+  SmtpTestServer server(SmtpTestServer::Plain);
+  ASSERT_TRUE(server.ok());
+  // The suite's settings file of this test's root: the mail server, no login.
+  QDir().mkpath(homeDir() + "/Version");
+  {
+    QFile ini(homeDir() + "/Version/textos.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[CORREO]\r\nSERVIDOR=127.0.0.1\r\nPORT=%1\r\nUSEAEXCHANGE=S\r\n").arg(server.port()).toUtf8());
+  }
+  ASSERT_TRUE(app->startLoggedIn("ADMIN")) << app->hostOutput().toStdString();
+  const int rows = dbCount("DIA_TRAB >= 345");
+  ASSERT_NO_FATAL_FAILURE(query({{"Dias Trabajados", ">= 345"}}, rows));
+  ASSERT_TRUE(app->chooseMenu(form(), {"Herramientas", "Correo"}));
+  const QJsonObject w = expectWindow("FrmCorreo");
+  ASSERT_FALSE(w.isEmpty());
+  ASSERT_TRUE(app->click(w, "EdtPara"));
+  app->type("digita@velmor.test");
+  ASSERT_TRUE(app->click(w, "MemTexto"));
+  app->type("Filas del año");
+  app->screenshot("compose");
+  ASSERT_TRUE(app->click(w, "BtnEnviar"));
+  expectBox("El correo fue enviado.");
+  ASSERT_NO_FATAL_FAILURE(answerBox("Aceptar"));
+  EXPECT_TRUE(app->waitWindowGone("FrmCorreo"));
+  const QList<QJsonObject> got = server.received(1);
+  ASSERT_EQ(got.size(), 1);
+  EXPECT_EQ(got[0]["mail_from"].toString(), "admin@velmor.test");
+  EXPECT_EQ(got[0]["rcpt_tos"].toArray(), QJsonArray{"digita@velmor.test"});
+  EXPECT_TRUE(got[0]["body"].toString().startsWith("Filas del año")) << got[0]["body"].toString().toStdString();
+  const QJsonArray att = got[0]["attachments"].toArray();
+  ASSERT_EQ(att.size(), 1);
+  const QByteArray csv = QByteArray::fromBase64(att[0].toObject()["data"].toString().toLatin1());
+  EXPECT_EQ(csv.count("\r\n"), rows + 1);  // the header and one line per row on screen
 }
 
 TEST_F(Tools, MissingLibrariesSayItAtEveryUse) {
