@@ -12,7 +12,8 @@ namespace ColumnSum {
 QString prefix(const QString& alias);
 
 // " SELECT SUM(<prefix><FIELD>)", a line break, and the main statement
-// (trimmed, in capitals) from its first FROM up to its ORDER BY.
+// (trimmed, in capitals but for its quoted texts) from its first FROM up to
+// its ORDER BY.
 QString statement(const QString& commandText, const QString& prefix, const QString& fieldName);
 
 // Small integer, integer and floating-point fields can be summed.

@@ -153,7 +153,7 @@ TEST(NumeroDeMenu, TheNumberBeforeTheFirstBlank) {
   EXPECT_THROW(TfrmFormaMaestro::NumeroDeMenu("&Insertar"), EConvertError);
 }
 
-TEST(ColumnSumStatement, PrefixCapitalsAndNoOrderBy) {
+TEST(ColumnSumStatement, PrefixCapitalsOutsideQuotesAndNoOrderBy) {
   struct Case {
     const char* sql;
     const char* alias;
@@ -164,7 +164,10 @@ TEST(ColumnSumStatement, PrefixCapitalsAndNoOrderBy) {
       {"select a.*, b.nom_empl from nm_dalvo a, bi_emple b where a.cod_empl = b.cod_inte and b.nom_empl like 'ana%' "
        "order by a.cod_empl",
        "a", "y",
-       " SELECT SUM(A.Y)\r\nFROM NM_DALVO A, BI_EMPLE B WHERE A.COD_EMPL = B.COD_INTE AND B.NOM_EMPL LIKE 'ANA%' "},
+       " SELECT SUM(A.Y)\r\nFROM NM_DALVO A, BI_EMPLE B WHERE A.COD_EMPL = B.COD_INTE AND B.NOM_EMPL LIKE 'ana%' "},
+      // Quoted texts keep their letters and hide what they hold.
+      {"select * from t where x = 'order by from' and y = 'it''s' order by z", "", "f",
+       " SELECT SUM(F)\r\nFROM T WHERE X = 'order by from' AND Y = 'it''s' "},
       {"  SELECT * FROM NM_DALVO WHERE COD_EMPR = :P  ", "", "dif_sala",
        " SELECT SUM(DIF_SALA)\r\nFROM NM_DALVO WHERE COD_EMPR = :P"},
       {"SELECT * FROM ESQ.NM_DALVO", "ESQ.X", "VAL_ACUM", " SELECT SUM(VAL_ACUM)\r\nFROM ESQ.NM_DALVO"},
@@ -193,7 +196,8 @@ TEST(ColumnSumFields, OnlySmallIntIntegerAndFloat) {
 TEST_F(ToolsMenuTest, ColumnSumShowsTheSumOfTheFocusedColumnOverTheQuery) {
   start();
   qry()->Close();
-  qry()->setCommandText("select * from nm_dalvo a where a.cod_empr = :empresa and a.nro_cont like '%' "
+  execSql(*srv, "UPDATE NM_DALVO SET TIP_LIQU = 'n' WHERE COD_EMPR = 1 AND DIA_TRAB >= 345");
+  qry()->setCommandText("select * from nm_dalvo a where a.cod_empr = :empresa and a.tip_liqu = 'n' "
                         "order by a.cod_empl");
   qry()->ParamByName("empresa")->setAsInteger(1);
   qry()->Open();
@@ -201,10 +205,12 @@ TEST_F(ToolsMenuTest, ColumnSumShowsTheSumOfTheFocusedColumnOverTheQuery) {
   focusColumn("DIF_SALA");
   click([&] { form->SumatoriaColumna(); });
   ASSERT_TRUE(ui.errorWindows.isEmpty()) << ui.errorWindows.join("\n").toStdString();
-  // The whole statement goes in capitals; the parameter keeps its value.
-  const double expected = querySql(*srv, "SELECT SUM(DIF_SALA) FROM NM_DALVO WHERE COD_EMPR = 1").toDouble();
+  // The sum covers the rows the grid shows: capitals but for the quoted
+  // 'n', and the parameter keeps its value.
+  const double expected =
+      querySql(*srv, "SELECT SUM(DIF_SALA) FROM NM_DALVO WHERE COD_EMPR = 1 AND TIP_LIQU = 'n'").toDouble();
   EXPECT_EQ(form->CdsTemporal->CommandText().toStdString(),
-            " SELECT SUM(A.DIF_SALA)\r\nFROM NM_DALVO A WHERE A.COD_EMPR = :EMPRESA AND A.NRO_CONT LIKE '%' \r\n");
+            " SELECT SUM(A.DIF_SALA)\r\nFROM NM_DALVO A WHERE A.COD_EMPR = :EMPRESA AND A.TIP_LIQU = 'n' \r\n");
   ASSERT_FALSE(ui.messages.empty());
   EXPECT_EQ(lastMessage(), qry()->FieldByName("DIF_SALA")->DisplayLabel() + " : " + FormatFloat("#,###.##", expected));
   EXPECT_EQ(ui.messages.back().icon, platform::MsgIcon::Information);
