@@ -10,6 +10,7 @@
 #include "data/USDCOMConnection.h"
 #include "data/USDataSource.h"
 #include "framework/ColumnSum.h"
+#include "framework/EnabledMirror.h"
 #include "framework/SiblingLibrary.h"
 #include "framework/ToolPrograms.h"
 #include "platform/ComString.h"
@@ -80,13 +81,12 @@ void TfrmFormaMaestro::buildToolsMenus() {
   guardedConnect(Correo2, &QAction::triggered, this, &TfrmFormaMaestro::Correo2Click);
   Correo1->addSeparator();
   // Reports and graphs go with the right that governs the graph button.
-  const bool reportRight = SpdBttnGraph->isEnabled();
   Reportes1 = toolSubmenu(QStringLiteral("&Reportes"), QStringLiteral("Reportes1"), QStringLiteral("reportes"));
-  Reportes1->menuAction()->setEnabled(reportRight);
+  new EnabledMirror(SpdBttnGraph, Reportes1->menuAction());
   addFixedItems(this, Reportes1, [this] { SpdBttnReportes->click(); },
                 &TfrmFormaMaestro::EliminarReportesDinamicos1Click, &TfrmFormaMaestro::EditarReporteDinamicos1Click);
   Graficas1 = toolSubmenu(QStringLiteral("&Graficas"), QStringLiteral("Graficas1"), QStringLiteral("graficas"));
-  Graficas1->menuAction()->setEnabled(reportRight);
+  new EnabledMirror(SpdBttnGraph, Graficas1->menuAction());
   addFixedItems(this, Graficas1, &TfrmFormaMaestro::SpdBttnGraphClick, &TfrmFormaMaestro::Eliminar2Click,
                 &TfrmFormaMaestro::EditarGraficaDinamicaClick);
   CombinacionconWord1 = toolSubmenu(QStringLiteral("Combinacion con &Word"), QStringLiteral("CombinacionconWord1"),
@@ -110,11 +110,11 @@ void TfrmFormaMaestro::buildToolsMenus() {
 void TfrmFormaMaestro::buildExportItems() {
   ExportaraExcel1 = toolItem(Exportar1, QStringLiteral("ExportaraExcel1"), QStringLiteral("&Exportar a Excel"),
                              QStringLiteral("excel"));
-  ExportaraExcel1->setEnabled(SpExportaExcel->isEnabled());
+  new EnabledMirror(SpExportaExcel, ExportaraExcel1);
   guardedConnect(ExportaraExcel1, &QAction::triggered, this, &TfrmFormaMaestro::SpBExcelClick);
   ExportaraMSAccess1 = toolItem(Exportar1, QStringLiteral("ExportaraMSAccess1"),
                                 QStringLiteral("Exportar a MS Acces&s"), QStringLiteral("TVAccessExport"));
-  ExportaraMSAccess1->setEnabled(spAccessExport->isEnabled());
+  new EnabledMirror(spAccessExport, ExportaraMSAccess1);
   guardedConnect(ExportaraMSAccess1, &QAction::triggered, this, &TfrmFormaMaestro::spAccessExportClick);
 }
 

@@ -126,6 +126,13 @@ TEST_F(ToolsMenuTest, WithoutThePrintRightReportsAndGraphsAreOff) {
   EXPECT_TRUE(form->CombinacionconWord1->menuAction()->isEnabled());
   EXPECT_TRUE(form->Correo2->isEnabled());
   EXPECT_FALSE(form->ExportaraExcel1->isEnabled());
+  // The items follow their buttons from then on.
+  form->SpdBttnGraph->setEnabled(true);
+  form->SpExportaExcel->setEnabled(true);
+  EXPECT_TRUE(form->Graficas1->menuAction()->isEnabled());
+  EXPECT_TRUE(form->Reportes1->menuAction()->isEnabled());
+  EXPECT_TRUE(form->ExportaraExcel1->isEnabled());
+  EXPECT_FALSE(form->ExportaraMSAccess1->isEnabled());
 }
 
 TEST_F(ToolsMenuTest, BareMasterFormGetsParametrosJustBeforeHelp) {
