@@ -8,6 +8,7 @@
 #include "data/USDCOMConnection.h"
 #include "data/USDataSource.h"
 #include "framework/GridColorSettings.h"
+#include "framework/SiblingLibrary.h"
 #include "notes/VNotas.h"
 #include "platform/LibraryLoader.h"
 #include "platform/ui/DBControlErrors.h"
@@ -68,6 +69,7 @@ TfrmFormaMaestro::TfrmFormaMaestro(QWidget* parent) : TFrmCliAncestro(parent) {
   buildLayout();
   buildWordAndHelp();
   wireReports();
+  wireToolHandlers();
   dtsFrm->OnDataChange = [this](QObject* s, TField* f) { dtsFrmDataChange(s, f); };
 }
 
@@ -209,4 +211,5 @@ void TfrmFormaMaestro::closeEvent(QCloseEvent* event) {
 void TfrmFormaMaestro::FormDestroy() {
   Lista.clear();
   ListaBeforePost.clear();
+  delete std::exchange(ComponentList(), nullptr);
 }

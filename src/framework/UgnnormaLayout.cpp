@@ -168,8 +168,7 @@ void TfrmFormaMaestro::buildMenus() {
   InfoBde->setObjectName(QStringLiteral("InfoBde"));
 
   // Features that arrive with their own pieces stay present and disabled.
-  for (QAction* a : {Imprimir3, PrepararPgina1, Imprimir1, GenerarReportes1,
-                     Ayuda1, zzz1, AcercadeVelmoR1})
+  for (QAction* a : {Imprimir3, PrepararPgina1, Imprimir1, Ayuda1, AcercadeVelmoR1})
     a->setEnabled(false);
 
   guardedConnect(LogRegistro1, &QAction::triggered, this, &TfrmFormaMaestro::LogRegistro1Click);
@@ -281,8 +280,7 @@ void TfrmFormaMaestro::buildToolbar() {
   top->addWidget(PnlMenu, 1);
 
   // Features that arrive with their own pieces stay present and disabled.
-  for (QToolButton* b : {spbReporte, SpBAyuda, SpdBttnCorreo, spbPreview, SpdBttnGraph,
-                         SpdBttnReportes, SpExportaExcel})
+  for (QToolButton* b : {spbReporte, SpBAyuda, spbPreview, SpdBttnReportes, SpExportaExcel})
     b->setEnabled(false);
   wireExcelExport();
   connectExports();

@@ -50,15 +50,13 @@ class MainRowsForReport {
 
 }  // namespace
 
+// The "&Reportes" submenu itself belongs to the tools menu, built at the
+// first show; its numbered entries come from CargarMenuReportes.
 void TfrmFormaMaestro::wireReports() {
-  Reportes1 = new QMenu(QStringLiteral("&Reportes"), this);
-  Reportes1->setObjectName(QStringLiteral("Reportes1"));
-  Correo1->addMenu(Reportes1);
   // Present from here on; the rights may disable them again at start-up.
   SpdBttnReportes->setEnabled(true);
   spbPreview->setEnabled(true);
   connect(SpdBttnReportes, &QToolButton::clicked, this, [this] { guarded([this] { SpdBttnReportesClick(); }); });
-  CargarMenuReportesFixedItems();
 }
 
 void TfrmFormaMaestro::CargarMenuReportesFixedItems() {
@@ -73,6 +71,7 @@ void TfrmFormaMaestro::CargarMenuReportesFixedItems() {
 }
 
 void TfrmFormaMaestro::CargarMenuReportes() {
+  if (!Reportes1) return;
   CargarMenuReportesFixedItems();
   CdsTemporal->Close();
   CdsTemporal->setCommandText(dynreports::MenuStatement());

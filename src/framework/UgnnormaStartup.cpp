@@ -34,8 +34,6 @@
 
 using namespace masterform;
 
-void TfrmFormaMaestro::GnNormaFormCreate() {}
-
 void TfrmFormaMaestro::FormCreate() {
   try {
     identifyProgram();
@@ -147,6 +145,7 @@ void TfrmFormaMaestro::openCompanyData() {
   gBoCopyPaste = false;
   startAuditTrail();
   assignMenuGlyphs();
+  buildToolsMenus();
   buildGroupUpdateList();
   buildGridColumnMenu();
   CrearFiltroFecha();
