@@ -97,8 +97,19 @@ int findRow(Client& c, const remote::DataPacket& p) {
       if (p.fields[i].inKey) c.keyFields << i;
       if (p.fields[i].name == QLatin1String("DIA_TRAB")) c.dayField = i;
     }
-    for (int f : c.keyFields) c.key << p.rows[c.row][f];
-    return c.row;
+    // The client's row is the one at its place in key order: rows come in
+    // no fixed order, and two clients must never take the same one.
+    std::vector<int> order(p.rows.size());
+    for (int r = 0; r < p.rows.size(); ++r) order[r] = r;
+    const auto keyOf = [&](int r) {
+      QStringList k;
+      for (int f : c.keyFields) k << p.rows[r][f].toString();
+      return k.join(QLatin1Char('|'));
+    };
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return keyOf(a) < keyOf(b); });
+    const int mine = order[c.row];
+    for (int f : c.keyFields) c.key << p.rows[mine][f];
+    return mine;
   }
   for (int r = 0; r < p.rows.size(); ++r) {
     bool same = true;

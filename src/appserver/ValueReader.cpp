@@ -1,6 +1,8 @@
 #include "appserver/ValueReader.h"
 #include <QHash>
 #include <QSqlField>
+#include <QSqlResult>
+#include <libpq-fe.h>
 #include <QSqlRecord>
 
 namespace appserver {
@@ -32,7 +34,7 @@ QVariant ValueReader::convert(const QVariant& v, FieldType type, Database::Engin
     }
     case FieldType::DateTime:
       if (v.metaType().id() == QMetaType::QString) return Database::parseDateTime(v.toString());
-      if (v.metaType().id() == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
+      if (v.metaType().id() == QMetaType::QDate) return Database::localDateTime(v.toDate(), QTime(0, 0));
       return v.toDateTime();
     case FieldType::Date:
       if (v.metaType().id() == QMetaType::QString) return Database::parseDate(v.toString());
@@ -129,14 +131,50 @@ ValueReader::ValueReader(QSqlQuery& q, const SchemaCatalog& catalog, const SqlSt
     m_hidden[i] = upper == QLatin1String("PAS_USUA");
     m_types[i] = d.type;
   }
+  // Timestamp columns (type 1114, without time zone) whose text is read directly.
+  m_pgTimestamp.fill(false, n);
+  for (int i = 0; i < n && engine == Database::PostgreSQL; ++i)
+    m_pgTimestamp[i] = (m_types[i] == FieldType::DateTime || m_types[i] == FieldType::Date) &&
+                       rec.field(i).typeID() == 1114;
+  m_anyPgTimestamp = m_pgTimestamp.contains(true);
+}
+
+// The driver's own result of the current row on PostgreSQL (null
+// elsewhere) and the row's place in it: one row per result when the driver
+// reads row by row, every row otherwise.
+static PGresult* pgResult(const QSqlQuery& q, int& row) {
+  const QVariant h = q.result() ? q.result()->handle() : QVariant();
+  if (!h.isValid() || (qstrcmp(h.typeName(), "PGresult*") != 0 && qstrcmp(h.typeName(), "pg_result*") != 0)) return nullptr;
+  PGresult* r = *static_cast<PGresult* const*>(h.constData());
+  if (!r) return nullptr;
+  const int rows = PQntuples(r);
+  row = q.at() < rows ? q.at() : 0;
+  return row < rows ? r : nullptr;
+}
+
+// A timestamp cell of PostgreSQL read from the driver's text: the driver's
+// own conversion builds each value through the process-wide time-zone lock,
+// which serialised every open. False when the text is left to the driver.
+bool ValueReader::pgTimestamp(int column, QVariant& out) {
+  if (!m_pgTimestamp[column] || !m_pgRows) return false;
+  if (PQgetisnull(m_pgRows, m_pgRow, column)) {
+    out = QVariant();
+    return true;
+  }
+  const QDateTime dt = Database::pgTimestamp(PQgetvalue(m_pgRows, m_pgRow, column), PQgetlength(m_pgRows, m_pgRow, column));
+  if (!dt.isValid()) return false;
+  out = m_types[column] == FieldType::Date ? QVariant(dt.date()) : QVariant(dt);
+  return true;
 }
 
 bool ValueReader::next(remote::Row& row) {
   if (!m_q.next()) return false;
   const int n = m_fields.size();
   row = remote::Row(n);
+  m_pgRows = m_engine == Database::PostgreSQL && m_anyPgTimestamp ? pgResult(m_q, m_pgRow) : nullptr;
   for (int i = 0; i < n; ++i) {
     if (m_hidden[i]) continue;
+    if (pgTimestamp(i, row[i])) continue;
     const QVariant v = m_q.value(i);
     if (v.isNull()) continue;
     if ((m_types[i] == FieldType::DateTime || m_types[i] == FieldType::Date) &&

@@ -7,6 +7,8 @@
 #include "appserver/SqlStatement.h"
 #include <QHash>
 
+struct pg_result;
+
 namespace appserver {
 
 class ValueReader {
@@ -31,6 +33,8 @@ class ValueReader {
                                  Database::Engine engine);
 
  private:
+  bool pgTimestamp(int column, QVariant& out);
+
   QSqlQuery& m_q;
   Database::Engine m_engine;
   QString m_tableName;
@@ -39,6 +43,12 @@ class ValueReader {
   QVector<bool> m_hidden, m_measure;
   // Many rows share a date: each distinct text is converted once per column.
   QVector<QHash<QString, QVariant>> m_seen;
+  // PostgreSQL: the timestamp columns read from the driver's text, and the
+  // driver's result holding the current row.
+  QVector<bool> m_pgTimestamp;
+  bool m_anyPgTimestamp = false;
+  ::pg_result* m_pgRows = nullptr;
+  int m_pgRow = 0;
 };
 
 } // namespace appserver
