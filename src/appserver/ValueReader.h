@@ -32,8 +32,11 @@ class ValueReader {
                                  const SqlStatement& st, const CatalogTable* updateTable,
                                  Database::Engine engine);
 
+  // How a PostgreSQL column is read straight from the driver's text.
+  enum class PgText : unsigned char { None, Timestamp, Integer, Double, Text, FixedText };
+
  private:
-  bool pgTimestamp(int column, QVariant& out);
+  bool pgCell(int column, QVariant& out);
 
   QSqlQuery& m_q;
   Database::Engine m_engine;
@@ -43,10 +46,10 @@ class ValueReader {
   QVector<bool> m_hidden, m_measure;
   // Many rows share a date: each distinct text is converted once per column.
   QVector<QHash<QString, QVariant>> m_seen;
-  // PostgreSQL: the timestamp columns read from the driver's text, and the
-  // driver's result holding the current row.
-  QVector<bool> m_pgTimestamp;
-  bool m_anyPgTimestamp = false;
+  // PostgreSQL: the columns read from the driver's text, and the driver's
+  // result holding the current row.
+  QVector<PgText> m_pgText;
+  bool m_anyPgText = false;
   ::pg_result* m_pgRows = nullptr;
   int m_pgRow = 0;
 };

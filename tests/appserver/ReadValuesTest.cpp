@@ -1,7 +1,9 @@
-// Timestamps read by the server come out as the same local date-times the
-// database driver makes of them: with and without fractions of a second,
-// rounded the driver's way, across a daylight-saving change, on both engines.
+// Values read by the server come out as the database driver makes of them:
+// timestamps with and without fractions of a second, rounded the driver's
+// way, across a daylight-saving change, on both engines; on PostgreSQL every
+// number and text the server reads from the driver's text.
 #include "appserver/Database.h"
+#include "appserver/ValueReader.h"
 #include "common/ServerFixture.h"
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -10,6 +12,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <ctime>
 #include <functional>
 #include <thread>
@@ -122,6 +125,57 @@ TEST_P(Timestamps, OpenReturnsTheStoredLocalTimes) {
       expectSame(p.rows[r][column].toDateTime(), want, kTexts[r]);
     }
   });
+}
+
+// The same value, type included (NaN equal to NaN).
+bool sameValue(const QVariant& a, const QVariant& b) {
+  if (a.metaType() != b.metaType()) return false;
+  if (a.metaType().id() == QMetaType::Double && std::isnan(a.toDouble())) return std::isnan(b.toDouble());
+  return a == b;
+}
+
+TEST(PgValues, EveryCellIsWhatTheDriverReads) {
+  if (!test::ServerFixture::postgresAvailable()) GTEST_SKIP() << "VELMOR_TEST_PG not set";
+  auto srv = test::ServerFixture::postgres(20);
+  QSqlDatabase db = direct(srv.url());
+  // Texts beyond ASCII, padded and empty; the edges of the number types.
+  const char* const rows[] = {
+      "'', 'ñandú', 'Ä', -32768, 1e+20, -0.1, 'NaN', 'Infinity', 123456789.123456789, NULL",
+      "'X', ' ', 'B', 32767, -1.5e-300, 0, '-Infinity', 5e-324, -0.0, 2147483647",
+      "'ADMIN', 'C1          ', 'C', 0, 0.30000000000000004, 1, 2, 3, 4, -2147483648",
+  };
+  int employee = 888000;
+  for (const char* values : rows) {
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO NM_DALVO (ACT_USUA, NRO_CONT, TIP_LIQU, DIA_TRAB, SAL_DIGN, DIF_SALA, "
+                                      "PAG_ANIO, VAL_ACUM, VAL_PROY, CAS_CONT, ACT_HORA, ACT_ESTA, COD_EMPR, COD_EMPL, "
+                                      "FEC_LIQU) VALUES (%1, LOCALTIMESTAMP, 'A', 1, %2, '2024-01-31')")
+                           .arg(QString::fromUtf8(values))
+                           .arg(employee++)))
+        << q.lastError().text().toStdString();
+  }
+  const QString sql = QStringLiteral("SELECT * FROM NM_DALVO ORDER BY COD_EMPR, COD_EMPL, NRO_CONT, FEC_LIQU, TIP_LIQU");
+  auto conn = srv.connect();
+  ASSERT_EQ(test::ServerFixture::login(*conn, QStringLiteral("ADMIN")), 0);
+  const remote::DataPacket p = conn->open(QStringLiteral("DtsPNmDalvo"), sql, {});
+  QSqlQuery bare(db);
+  bare.setForwardOnly(true);
+  ASSERT_TRUE(bare.exec(sql));
+  int r = 0;
+  for (; bare.next(); ++r) {
+    ASSERT_LT(r, p.rows.size());
+    for (int c = 0; c < p.fields.size(); ++c) {
+      const QVariant want = appserver::ValueReader::convert(bare.value(c), p.fields[c].type, Database::PostgreSQL);
+      EXPECT_TRUE(sameValue(p.rows[r][c], want))
+          << p.fields[c].name.toStdString() << " row " << r << ": " << p.rows[r][c].toString().toStdString()
+          << " (" << p.rows[r][c].typeName() << ") instead of " << want.toString().toStdString();
+    }
+  }
+  EXPECT_EQ(r, p.rows.size());
+  EXPECT_GE(r, 23);
+  db.close();
+  db = QSqlDatabase();
+  QSqlDatabase::removeDatabase(QStringLiteral("timestamps"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Timestamps, ::testing::Values(false, true),
