@@ -426,7 +426,7 @@ QDateTime Database::localDateTime(const QDate& d, const QTime& t) {
   const qint64 key = d.toJulianDay() * 86400000 + t.msecsSinceStartOfDay();
   auto it = built.constFind(key);
   if (it != built.constEnd()) return it.value();
-  if (built.size() >= 50000) built.clear();
+  if (built.size() >= 4096) built.clear();
   return built.insert(key, QDateTime(d, t)).value();
 }
 
