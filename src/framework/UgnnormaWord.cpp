@@ -104,16 +104,14 @@ void TfrmFormaMaestro::SpBAyudaClick() {
   struct CursorBack {
     ~CursorBack() { platform::ui().setBusy(false); }
   } cursorBack;
-  bool created = false;
   withPrefix(QStringLiteral("Se produjo un error durante la creación de la combinación de correspondencia: "), [&] {
     auto f = newMergeForm(this);
     f->AbrirDefiniciones();
     f->CargarCampos();
     f->setWindowTitle(reports::wordCaption());
     platform::ui().runModal(*f);
-    created = f->gBoCreoReporte;
+    if (f->gBoCreoReporte) CargarMenuWord();
   });
-  if (created) CargarMenuWord();
 }
 
 void TfrmFormaMaestro::ClickCombinacionWord(QAction* sender) {
