@@ -10,7 +10,7 @@ PKGS=(
   sqlite3 libsqlite3-dev
   clang-14 libclang-rt-14-dev
   postgresql-15 postgresql-client-15 libpq-dev
-  python3 python3-aiosmtpd
+  python3 python3-aiosmtpd openssl
   fonts-dejavu-core
   xvfb xdotool openbox x11-utils
   poppler-utils

@@ -6,13 +6,20 @@
 // (must be none) and the throughput at 50 clients against one client
 // (target: at least 5x, p99 of an apply under 100 ms). The floor, measured
 // in the same run: the same cycle run directly on the database with the
-// plain library, by 1 and by 50 threads.
+// plain library, by 1 and by 50 clients.
+// The clients run in worker processes of this program (`--worker`), as many
+// as there are clients up to VELMOR_LOAD_PROCESSES (default 50), so nothing
+// one process shares among its threads limits them: every worker logs its
+// clients in, says "ready", is told when the rounds start, runs them and
+// prints what it counted.
 // Settings: VELMOR_LOAD_SECONDS (length of a round, default 1),
-// VELMOR_LOAD_CLIENTS (default "1,10,50,200").
+// VELMOR_LOAD_CLIENTS (default "1,10,50,200"), VELMOR_LOAD_PROCESSES.
 #include "appserver/transport/GrpcAppServer.h"
 #include "appserver/ServerCore.h"
 #include "common/ServerProcess.h"
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QTextStream>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -27,7 +34,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <iostream>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -71,48 +80,6 @@ struct Figures {
   QString firstError;
 };
 
-// Runs `threads` workers for kRounds rounds; cycle(i) does one cycle of
-// worker i and returns the milliseconds of its apply (throws on error).
-template <class Cycle>
-Figures rounds(int threads, Cycle cycle) {
-  Figures f;
-  std::vector<double> rates, applies;
-  std::mutex mutex;
-  for (int r = 0; r < kRounds; ++r) {
-    std::atomic<long> cycles{0};
-    QElapsedTimer clock;
-    clock.start();
-    const qint64 endNs = qint64(roundSeconds() * 1e9);
-    std::vector<std::thread> workers;
-    for (int i = 0; i < threads; ++i)
-      workers.emplace_back([&, i] {
-        std::vector<double> mine;
-        long bad = 0;
-        QString why;
-        while (clock.nsecsElapsed() < endNs) {
-          try {
-            mine.push_back(cycle(i));
-            ++cycles;
-          } catch (const std::exception& e) {
-            ++bad;
-            if (why.isEmpty()) why = QString::fromUtf8(e.what());
-            if (const auto* re = dynamic_cast<const remote::RemoteError*>(&e)) why = re->message();
-          }
-        }
-        std::lock_guard lock(mutex);
-        applies.insert(applies.end(), mine.begin(), mine.end());
-        f.errors += bad;
-        if (f.firstError.isEmpty()) f.firstError = why;
-      });
-    for (auto& w : workers) w.join();
-    rates.push_back(double(cycles) / (clock.nsecsElapsed() / 1e9));
-  }
-  f.cyclesPerSecond = median(rates);
-  f.p50 = percentile(applies, 0.50);
-  f.p99 = percentile(applies, 0.99);
-  return f;
-}
-
 // One client of the server: its own connection and session, and the row
 // it changes (each client its own, so no change meets another's).
 struct Client {
@@ -130,8 +97,19 @@ int findRow(Client& c, const remote::DataPacket& p) {
       if (p.fields[i].inKey) c.keyFields << i;
       if (p.fields[i].name == QLatin1String("DIA_TRAB")) c.dayField = i;
     }
-    for (int f : c.keyFields) c.key << p.rows[c.row][f];
-    return c.row;
+    // The client's row is the one at its place in key order: rows come in
+    // no fixed order, and two clients must never take the same one.
+    std::vector<int> order(p.rows.size());
+    for (int r = 0; r < p.rows.size(); ++r) order[r] = r;
+    const auto keyOf = [&](int r) {
+      QStringList k;
+      for (int f : c.keyFields) k << p.rows[r][f].toString();
+      return k.join(QLatin1Char('|'));
+    };
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return keyOf(a) < keyOf(b); });
+    const int mine = order[c.row];
+    for (int f : c.keyFields) c.key << p.rows[mine][f];
+    return mine;
   }
   for (int r = 0; r < p.rows.size(); ++r) {
     bool same = true;
@@ -241,6 +219,126 @@ struct Direct {
   }
 };
 
+// What a worker's clients do: the server cycle or the direct one.
+enum class Kind { Server, Direct };
+
+// A worker process: `count` clients numbered from `first`, each on a
+// thread of its own, against `target` (the server's address or the
+// database URL). The rounds start at the wall-clock time read from stdin;
+// a cycle counts for the round in which it ended.
+int runWorker(Kind kind, const QString& target, int first, int count) {
+  std::vector<Client> clients(count);
+  const Direct direct{target};
+  for (int i = 0; i < count; ++i) {
+    clients[i].row = ((first + i) * 7) % kTableRows;
+    if (kind != Kind::Server) continue;
+    clients[i].conn = std::make_unique<appserver::GrpcAppServer>(target, QString(), appserver::GrpcAppServer::Channel::Own);
+    login(*clients[i].conn);
+  }
+  std::printf("ready\n");
+  std::fflush(stdout);
+  std::string line;
+  if (!std::getline(std::cin, line)) return 1;
+  const qint64 startMs = std::stoll(line);
+  const qint64 roundMs = qint64(roundSeconds() * 1000);
+  const qint64 endMs = startMs + kRounds * roundMs;
+
+  std::vector<long> perRound(kRounds, 0);
+  std::vector<double> applies;
+  long errors = 0;
+  QString firstError;
+  std::mutex mutex;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < count; ++i)
+    threads.emplace_back([&, i] {
+      std::vector<long> mine(kRounds, 0);
+      std::vector<double> ms;
+      long bad = 0;
+      QString why;
+      while (QDateTime::currentMSecsSinceEpoch() < startMs) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      for (qint64 now = QDateTime::currentMSecsSinceEpoch(); now < endMs; now = QDateTime::currentMSecsSinceEpoch()) {
+        try {
+          const double apply = kind == Kind::Server ? serverCycle(clients[i]) : direct.cycle(first + i);
+          const qint64 done = QDateTime::currentMSecsSinceEpoch();
+          if (done >= endMs) break;
+          ++mine[(done - startMs) / roundMs];
+          ms.push_back(apply);
+        } catch (const std::exception& e) {
+          ++bad;
+          if (why.isEmpty()) why = QString::fromUtf8(e.what());
+          if (const auto* re = dynamic_cast<const remote::RemoteError*>(&e)) why = re->message();
+        }
+      }
+      std::lock_guard lock(mutex);
+      for (int r = 0; r < kRounds; ++r) perRound[r] += mine[r];
+      applies.insert(applies.end(), ms.begin(), ms.end());
+      errors += bad;
+      if (firstError.isEmpty()) firstError = why;
+    });
+  for (auto& t : threads) t.join();
+  std::printf("rounds");
+  for (long n : perRound) std::printf(" %ld", n);
+  std::printf("\napplies");
+  for (double a : applies) std::printf(" %.3f", a);
+  std::printf("\nerrors %ld %s\n", errors, qUtf8Printable(firstError.simplified()));
+  return 0;
+}
+
+int processLimit() {
+  bool ok = false;
+  const int n = qEnvironmentVariableIntValue("VELMOR_LOAD_PROCESSES", &ok);
+  return ok && n > 0 ? n : 50;
+}
+
+// Runs n clients of the given kind in worker processes and gathers their figures.
+Figures rounds(Kind kind, const QString& target, int n) {
+  const int processes = std::min(n, processLimit());
+  std::vector<std::unique_ptr<QProcess>> workers;
+  for (int p = 0, first = 0; p < processes; ++p) {
+    const int count = n / processes + (p < n % processes ? 1 : 0);
+    auto w = std::make_unique<QProcess>();
+    w->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    w->start(QCoreApplication::applicationFilePath(),
+             {QStringLiteral("--worker"), kind == Kind::Server ? QStringLiteral("server") : QStringLiteral("direct"),
+              target, QString::number(first), QString::number(count)});
+    first += count;
+    workers.push_back(std::move(w));
+  }
+  Figures f;
+  for (auto& w : workers) {
+    while (!w->canReadLine() && w->state() != QProcess::NotRunning) w->waitForReadyRead(1000);
+    if (w->readLine().trimmed() != "ready") {
+      f.errors += 1;
+      if (f.firstError.isEmpty()) f.firstError = QStringLiteral("a worker did not start");
+    }
+  }
+  const QByteArray start = QByteArray::number(QDateTime::currentMSecsSinceEpoch() + 300) + '\n';
+  for (auto& w : workers) {
+    w->write(start);
+    w->waitForBytesWritten(1000);  // a QProcess writes only when waited on
+  }
+  std::vector<double> perRound(kRounds, 0), applies;
+  for (auto& w : workers) {
+    w->waitForFinished(int(kRounds * roundSeconds() * 1000) + 120000);
+    for (const QByteArray& line : w->readAllStandardOutput().split('\n')) {
+      const QList<QByteArray> words = line.split(' ');
+      if (words[0] == "rounds")
+        for (int r = 1; r < words.size() && r <= kRounds; ++r) perRound[r - 1] += words[r].toDouble();
+      if (words[0] == "applies")
+        for (int a = 1; a < words.size(); ++a) applies.push_back(words[a].toDouble());
+      if (words[0] == "errors" && words.size() > 1) {
+        f.errors += words[1].toLong();
+        if (f.firstError.isEmpty()) f.firstError = QString::fromUtf8(line.mid(words[0].size() + words[1].size() + 2));
+      }
+    }
+  }
+  for (double& c : perRound) c /= roundSeconds();
+  f.cyclesPerSecond = median(perRound);
+  f.p50 = percentile(applies, 0.50);
+  f.p99 = percentile(applies, 0.99);
+  return f;
+}
+
 void print(const char* what, int n, const Figures& f) {
   std::printf("  %-7s %3d clients: %8.1f cycles/s, apply p50 %6.2f ms, p99 %7.2f ms, errors %ld%s%s\n", what, n,
               f.cyclesPerSecond, f.p50, f.p99, f.errors, f.firstError.isEmpty() ? "" : " first: ",
@@ -264,24 +362,16 @@ bool runEngine(const QString& engine, const QString& url) {
     return false;
   }
 
-  const Direct direct{url};
-  const Figures floor1 = rounds(1, [&](int i) { return direct.cycle(i); });
+  const Figures floor1 = rounds(Kind::Direct, url, 1);
   print("direct", 1, floor1);
-  const Figures floor50 = rounds(50, [&](int i) { return direct.cycle(i); });
+  const Figures floor50 = rounds(Kind::Direct, url, 50);
   print("direct", 50, floor50);
 
   bool ok = true;
   double one = 0;
   Figures at50;
   for (int n : clientCounts()) {
-    std::vector<Client> clients(n);
-    for (int i = 0; i < n; ++i) {
-      clients[i].conn = std::make_unique<appserver::GrpcAppServer>(address, QString(),
-                                                                   appserver::GrpcAppServer::Channel::Own);
-      clients[i].row = (i * 7) % kTableRows;
-      login(*clients[i].conn);
-    }
-    const Figures f = rounds(n, [&](int i) { return serverCycle(clients[i]); });
+    const Figures f = rounds(Kind::Server, address, n);
     print("server", n, f);
     if (n == 1) one = f.cyclesPerSecond;
     if (n == 50) at50 = f;
@@ -291,7 +381,7 @@ bool runEngine(const QString& engine, const QString& url) {
     const double ratio = at50.cyclesPerSecond / one;
     const bool met = ratio >= 5.0 && at50.p99 < 100.0;
     std::printf("  %s: 50 clients / 1 client %.2fx (target >= 5), apply p99 at 50 %.1f ms (target < 100); "
-                "direct 50 threads / 1 thread %.2fx, server 1 client / direct 1 thread %.2f %s\n",
+                "direct 50 clients / 1 client %.2fx, server 1 client / direct 1 client %.2f %s\n",
                 qUtf8Printable(engine), ratio, at50.p99, floor50.cyclesPerSecond / std::max(1e-9, floor1.cyclesPerSecond),
                 one / std::max(1e-9, floor1.cyclesPerSecond), met ? "OK" : "OVER");
     ok = ok && met;
@@ -306,6 +396,10 @@ bool runEngine(const QString& engine, const QString& url) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   try {
+    const QStringList args = app.arguments();
+    if (args.size() == 6 && args[1] == QLatin1String("--worker"))
+      return runWorker(args[2] == QLatin1String("server") ? Kind::Server : Kind::Direct, args[3], args[4].toInt(),
+                       args[5].toInt());
     QTemporaryDir dir;
     bool ok = runEngine(QStringLiteral("SQLite"), QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("load.db")));
     const QString pg = qEnvironmentVariable("VELMOR_TEST_PG");

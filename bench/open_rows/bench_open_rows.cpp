@@ -3,6 +3,8 @@
 // same query's rows to /dev/null, in the same run, median of 5 runs each:
 //   in-process (LocalAppServer)            target: within 2x
 //   gRPC on loopback to velmor-appserver   target: within 3x
+// With VELMOR_TEST_PG set, the same open over gRPC from a server on
+// PostgreSQL against psql's COPY of the query to /dev/null (target: 1.5x).
 // Fails when an open is over its target or when a post takes more than one
 // round trip.
 // Also: client memory per row (RSS growth of this process, the server
@@ -22,6 +24,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QUuid>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -36,6 +41,7 @@ namespace {
 constexpr int kRuns = 5;
 constexpr double kInProcessLimit = 2.0;
 constexpr double kGrpcLimit = 3.0;
+constexpr double kPgGrpcLimit = 1.5;
 const QString kQuery = QStringLiteral("SELECT * FROM NM_DALVO");
 
 // Counts the calls that reach the server through one connection.
@@ -127,6 +133,49 @@ OpenResult measure(remote::AppServerPtr conn) {
   return r;
 }
 
+// The gRPC open from a server on PostgreSQL against psql's COPY of the same
+// query; false when over the limit or rows are missing.
+bool measurePostgres(int rows) {
+  const QString base = qEnvironmentVariable("VELMOR_TEST_PG");
+  const QString schema = QStringLiteral("bench_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+  const QString url = base + (base.contains('?') ? QStringLiteral("&schema=") : QStringLiteral("?schema=")) + schema;
+  {
+    auto seed = appserver::makeServerCore(url);
+    seed->initSchema();
+    seed->seedDemo(rows);
+  }
+  const QUrl u(base);
+  const double copyMs = medianMs([&] {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c search_path=") + schema);
+    p.setProcessEnvironment(env);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(QStringLiteral("psql"), {"-X", "-q", "-h", u.host(), "-p", QString::number(u.port(5432)), "-U", u.userName(),
+                                     "-d", u.path().mid(1), "-c", "COPY (SELECT * FROM nm_dalvo) TO STDOUT"});
+    if (!p.waitForFinished(300000) || p.exitCode() != 0) throw remote::RemoteError("psql failed");
+  });
+  const QString exe = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velmor-appserver"));
+  QProcess server;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("VELMOR_DB"), url);  // the URL stays out of the process list
+  server.setProcessEnvironment(env);
+  QString out;
+  const QString address = test::startListeningServer(server, exe, {}, &out);
+  if (address.isEmpty()) throw remote::RemoteError(QStringLiteral("velmor-appserver did not start: ") + out);
+  auto grpc = std::make_shared<appserver::GrpcAppServer>(address);
+  login(*grpc);
+  const OpenResult r = measure(grpc);
+  server.terminate();
+  server.waitForFinished(30000);
+  const double ratio = r.ms / copyMs;
+  std::printf("PostgreSQL: psql COPY to /dev/null %8.1f ms\n", copyMs);
+  std::printf("PostgreSQL: open over gRPC      %8.1f ms   ratio %.2fx (target <= %.1fx) %s\n", r.ms, ratio,
+              kPgGrpcLimit, ratio <= kPgGrpcLimit ? "OK" : "OVER");
+  if (r.records != rows) std::printf("PostgreSQL: ROWS MISSING (%d of %d)\n", r.records, rows);
+  return r.records == rows && ratio <= kPgGrpcLimit && r.postCalls == 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -196,7 +245,8 @@ int main(int argc, char** argv) {
                 overGrpc.postCalls);
     const bool allRows = inproc.records == rows && overGrpc.records == rows;
     if (!allRows) std::printf("ROWS MISSING\n");
-    return allRows && inprocRatio <= kInProcessLimit && grpcRatio <= kGrpcLimit && inproc.postCalls == 1 &&
+    const bool pgOk = qEnvironmentVariableIsEmpty("VELMOR_TEST_PG") || measurePostgres(rows);
+    return allRows && pgOk && inprocRatio <= kInProcessLimit && grpcRatio <= kGrpcLimit && inproc.postCalls == 1 &&
                    overGrpc.postCalls == 1
                ? 0
                : 1;

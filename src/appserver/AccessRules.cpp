@@ -21,11 +21,13 @@ void checkAccess(const session::Rights& s, const QString& tableName, Access a,
     if (a == Access::RowInsert || a == Access::GroupInsert) return;
     throw RemoteError(QStringLiteral("Los registros de auditoría no se pueden modificar ni borrar."));
   }
-  // Each user's own notes and their attached files, one row at a time; a
-  // statement over many rows keeps the group rules below.
-  if ((t == QLatin1String("GN_NOTAS") || t == QLatin1String("GN_NFILE")) &&
-      a != Access::GroupUpdate && a != Access::GroupDelete)
-    return;
+  // Notes and their attached files change one row at a time through the
+  // notes providers, where the server checks whose they are (NoteRules);
+  // never through a statement of the client.
+  if (t == QLatin1String("GN_NOTAS") || t == QLatin1String("GN_NFILE")) {
+    if (a == Access::RowInsert || a == Access::RowModify || a == Access::RowDelete) return;
+    throw RemoteError(QStringLiteral("Las notas y sus archivos solo se cambian desde la ventana de notas."));
+  }
   // Report, merge and graph definitions go with the print/report right.
   if (t == QLatin1String("GN_DREPO") || t == QLatin1String("GN_CWORD") || t == QLatin1String("GN_DGRAF")) {
     if (!s.right(5))

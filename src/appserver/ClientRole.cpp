@@ -1,5 +1,6 @@
 #include "appserver/ClientRole.h"
 #include "appserver/AccessRules.h"
+#include "appserver/NoteRules.h"
 #include <QStringList>
 
 namespace appserver {
@@ -17,6 +18,23 @@ QString companyArray(const QList<int>& companies) {
 }
 
 } // namespace
+
+// The notes as the client reads them (NoteRules): other users' own notes by
+// their key only, and the files of the notes the user may read. Writes go
+// through the notes providers on the server's connection.
+void ClientRole::installNoteViews(const std::function<void(const QString&)>& run, const QString& schema,
+                                  const QString& own, const QString& role) {
+  const QString user = QStringLiteral("UPPER(RTRIM(%1.velmor_request_user()))").arg(schema);
+  run(QStringLiteral("CREATE OR REPLACE VIEW %1.GN_NOTAS WITH (security_barrier) AS SELECT %2 FROM %3.GN_NOTAS")
+          .arg(own, noteViewColumns(*m_catalog.table(QStringLiteral("GN_NOTAS")), user).join(QStringLiteral(", ")), schema));
+  run(QStringLiteral("CREATE OR REPLACE VIEW %1.GN_NFILE WITH (security_barrier) AS SELECT F.* FROM %2.GN_NFILE F "
+                     "WHERE EXISTS (SELECT 1 FROM %2.GN_NOTAS N WHERE N.FOR_NOTA = F.FOR_NOTA AND N.RMT_NOTA = F.RMT_NOTA AND %3)")
+          .arg(own, schema, noteVisible(QStringLiteral("N."), user)));
+  for (const char* v : {"GN_NOTAS", "GN_NFILE"}) {
+    run(QStringLiteral("REVOKE ALL ON %1.%2 FROM %3").arg(own, QLatin1String(v), role));
+    run(QStringLiteral("GRANT SELECT ON %1.%2 TO %3").arg(own, QLatin1String(v), role));
+  }
+}
 
 void ClientRole::install() {
   if (m_db.engine() != Database::PostgreSQL) return;
@@ -55,7 +73,7 @@ void ClientRole::install() {
     for (const QString& name : m_catalog.tableNames()) {
       const CatalogTable* t = m_catalog.table(name);
       if (isHiddenTable(name)) continue;
-      if (name != QLatin1String("GN_USUAR"))
+      if (name != QLatin1String("GN_USUAR") && !isNotesTable(name))
         run(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1.%2 TO %3").arg(schema, name, role));
       if (t->column(QStringLiteral("COD_EMPR"))) {
         // Rows of the session's companies only, for reading and writing alike.
@@ -94,6 +112,7 @@ void ClientRole::install() {
     run(QStringLiteral("CREATE OR REPLACE VIEW %1.GN_USUAR WITH (security_barrier) AS SELECT %2 FROM %3.GN_USUAR U")
             .arg(own, cols.join(QStringLiteral(", ")), schema));
     run(QStringLiteral("REVOKE ALL ON %1.GN_USUAR FROM %2").arg(own, role));
+    installNoteViews(run, schema, own, role);
     QStringList writable;
     for (const CatalogColumn& col : m_catalog.table(QStringLiteral("GN_USUAR"))->columns)
       if (!isSecretColumn(col.name)) writable << col.name;

@@ -9,6 +9,7 @@
 #include "appserver/Database.h"
 #include "appserver/SchemaCatalog.h"
 #include "appserver/SessionStore.h"
+#include <functional>
 
 namespace appserver {
 
@@ -23,6 +24,8 @@ class ClientRole {
   void publish(const Session& s);
 
  private:
+  void installNoteViews(const std::function<void(const QString&)>& run, const QString& schema, const QString& own,
+                        const QString& role);
   Database& m_db;
   const SchemaCatalog& m_catalog;
 };

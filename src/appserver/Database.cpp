@@ -389,7 +389,45 @@ QDateTime Database::parseDateTime(const QString& s) {
     while (digits++ < 3) ms *= 10;
   }
   if (!ok) return QDateTime::fromString(s, Qt::ISODateWithMs);
-  return QDateTime(QDate(y, mo, d), QTime(h, mi, se, ms));
+  return localDateTime(QDate(y, mo, d), QTime(h, mi, se, ms));
+}
+
+QDateTime Database::pgTimestamp(const char* s, int n) {
+  if (n < 19 || n == 20 || n > 26 || s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':' ||
+      (n > 19 && s[19] != '.'))
+    return {};
+  auto digits = [&](int from, int len, int& out) {
+    out = 0;
+    for (int i = from; i < from + len; ++i) {
+      if (s[i] < '0' || s[i] > '9') return false;
+      out = out * 10 + (s[i] - '0');
+    }
+    return true;
+  };
+  int y, mo, d, h, mi, se, fraction = 0;
+  if (!digits(0, 4, y) || !digits(5, 2, mo) || !digits(8, 2, d) || !digits(11, 2, h) || !digits(14, 2, mi) ||
+      !digits(17, 2, se) || (n > 19 && !digits(20, n - 20, fraction)))
+    return {};
+  for (int i = n > 19 ? n - 20 : 0; i < 6; ++i) fraction *= 10;  // microseconds
+  QDate day(y, mo, d);
+  if (!day.isValid() || h > 23 || mi > 59 || se > 59) return {};
+  constexpr int kMsecsPerDay = 86400000;
+  int msecs = ((h * 60 + mi) * 60 + se) * 1000 + (fraction + 500) / 1000;
+  if (msecs >= kMsecsPerDay) {
+    day = day.addDays(1);
+    msecs -= kMsecsPerDay;
+  }
+  return localDateTime(day, QTime::fromMSecsSinceStartOfDay(msecs));
+}
+
+QDateTime Database::localDateTime(const QDate& d, const QTime& t) {
+  if (!d.isValid() || !t.isValid()) return QDateTime(d, t);
+  thread_local QHash<qint64, QDateTime> built;
+  const qint64 key = d.toJulianDay() * 86400000 + t.msecsSinceStartOfDay();
+  auto it = built.constFind(key);
+  if (it != built.constEnd()) return it.value();
+  if (built.size() >= 4096) built.clear();
+  return built.insert(key, QDateTime(d, t)).value();
 }
 
 QDate Database::parseDate(const QString& s) {

@@ -70,7 +70,7 @@ void DemoData::seed(int salaryRows) {
   QSqlDatabase c = m_db.connection();
   m_db.transaction(c, [&] {
     for (const char* t : {"NM_DALVO", "NM_CONTR", "BI_EMPLE", "GN_ANIVE", "GN_NIVEL", "GN_NOTAS", "GN_NFILE",
-                          "GN_DQUEN", "GN_QUENF", "GN_PERMI", "GN_PROGR", "GN_UEMPR", "GN_USUAR", "GN_EMPRE"})
+                          "GN_DQUEN", "GN_QUENF", "GN_PERMI", "GN_PROGR", "GN_UEMPR", "GN_USUAR", "GN_EMPRE", "GN_DGRAF"})
       m_db.exec(c, QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
 
     const QDateTime stamp = dt(2024, 1, 15, 8, 0);
@@ -114,6 +114,14 @@ void DemoData::seed(int salaryRows) {
                 {"OTRAVAR", 0, 0, QString::fromUtf8("Variable de otro proceso"), "X"}});
     insertRows(c, QStringLiteral("GN_DQUEN"), {"COD_PROG", "COD_VARI"},
                {{"VNmDalvo", "SALDIGNO"}, {"VNmDalvo", "DIASANIO"}, {"VNmDalvo", "REDONDEO"}, {"VNmDalvo", "TOPEDIF"}});
+
+    // Two stored graphs of the decent-salary program (the graph library's definition lines).
+    insertRows(c, QStringLiteral("GN_DGRAF"),
+               {"ACT_USUA", "ACT_HORA", "ACT_ESTA", "FOR_DGRA", "RMT_DGRA", "NOM_DGRA", "DEF_DGRA"},
+               {{"ADMIN", stamp, "A", "VNmDalvo", 1, QString::fromUtf8("Diferencia por tipo de liquidación"),
+                 "TIPO=BARRAS\nCATEGORIA=TIP_LIQU\nVALOR=DIF_SALA\nFUNCION=SUMA\n"},
+                {"ADMIN", stamp, "A", "VNmDalvo", 2, QString::fromUtf8("Liquidaciones por tipo"),
+                 "TIPO=TORTA\nCATEGORIA=TIP_LIQU\nVALOR=\nFUNCION=CONTEO\n"}});
 
     // Organisation tree: one root, two areas, two sections in each.
     QVector<QVariantList> niv, aniv;

@@ -4,6 +4,7 @@
 #include "appserver/Database.h"
 #include "appserver/DemoData.h"
 #include "appserver/Login.h"
+#include "appserver/NoteRules.h"
 #include "appserver/Resolver.h"
 #include "appserver/SchemaCatalog.h"
 #include "appserver/SessionStore.h"
@@ -287,10 +288,13 @@ class ServerCorePrivate {
       checkAccess(s.rights, t->name, a, s.mainTable);
     }
     checkDeltaCompanies(s, *t, delta);
+    remote::Delta checked = delta;
+    QSqlDatabase own = db.connection();
+    checkNoteChanges(db, own, s, *t, checked);
     Resolver resolver(db, *t);
     resolver.setStamp({s.user, QDateTime::currentDateTime(), s.address});
     resolver.setCompanies(s.companies);
-    return resolver.apply(delta, maxErrors);
+    return resolver.apply(checked, maxErrors);
   }
 
   int executeSql(const QString& token, const QVariantList& request, QVariant& reply, QString& error) {

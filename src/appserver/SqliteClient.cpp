@@ -1,5 +1,6 @@
 #include "appserver/SqliteClient.h"
 #include "appserver/AccessRules.h"
+#include "appserver/NoteRules.h"
 #include "platform/db/RemoteTypes.h"
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -92,6 +93,8 @@ int authorize(void* arg, int action, const char* a1, const char* a2, const char*
         if (isSecretColumn(table, column) && !(table == within && column == QLatin1String("PAS_MBOX")))
           return SQLITE_IGNORE;  // reads as NULL
         if ((within == table && r.views.contains(within)) || r.triggers.contains(within)) return SQLITE_OK;
+        // The files' view reads the notes it belongs to.
+        if (within == QLatin1String("GN_NFILE") && table == QLatin1String("GN_NOTAS")) return SQLITE_OK;
         if (!r.writeTarget.isEmpty() && table == r.writeTarget) return SQLITE_OK;
       }
       return SQLITE_DENY;
@@ -341,13 +344,18 @@ QString SqliteClient::setUpScript() const {
         cols << c.name;
     }
     const bool company = table->column(QStringLiteral("COD_EMPR")) != nullptr;
+    const QString user = QStringLiteral("(SELECT COD_USUA FROM %1)").arg(kUser);
+    QString where = company ? QStringLiteral(" WHERE COD_EMPR IN ") + inCompanies : QString();
+    if (t == QLatin1String("GN_NOTAS")) cols = noteViewColumns(*table, user);
+    if (t == QLatin1String("GN_NFILE"))
+      where = QStringLiteral(" WHERE EXISTS (SELECT 1 FROM %1.GN_NOTAS N WHERE N.FOR_NOTA = GN_NFILE.FOR_NOTA "
+                             "AND N.RMT_NOTA = GN_NFILE.RMT_NOTA AND %2)").arg(m_schema, noteVisible(QStringLiteral("N."), user));
     if (isStampedTable(*table))
       for (const char* when : {"INSERT", "UPDATE"})
         out << QStringLiteral("CREATE TEMP TRIGGER VM_%1_S%2 AFTER %3 ON %4.%1 BEGIN SELECT %5('%1', NEW.rowid); END")
                    .arg(t, QLatin1String(when).left(1), QLatin1String(when), m_schema, QLatin1String(kStampFunction));
     out << QStringLiteral("CREATE TEMP VIEW %1 AS SELECT %2 FROM %3.%1%4")
-               .arg(t, cols.join(QStringLiteral(", ")), m_schema,
-                    company ? QStringLiteral(" WHERE COD_EMPR IN ") + inCompanies : QString());
+               .arg(t, cols.join(QStringLiteral(", ")), m_schema, where);
     if (!company) continue;
     // Rows of other companies are left alone, as if absent; a row may not
     // be written into one.

@@ -1,6 +1,10 @@
 #include "appserver/ValueReader.h"
 #include <QHash>
+#include <algorithm>
 #include <QSqlField>
+#include <QSqlDriver>
+#include <QSqlResult>
+#include <libpq-fe.h>
 #include <QSqlRecord>
 
 namespace appserver {
@@ -32,7 +36,7 @@ QVariant ValueReader::convert(const QVariant& v, FieldType type, Database::Engin
     }
     case FieldType::DateTime:
       if (v.metaType().id() == QMetaType::QString) return Database::parseDateTime(v.toString());
-      if (v.metaType().id() == QMetaType::QDate) return QDateTime(v.toDate(), QTime(0, 0));
+      if (v.metaType().id() == QMetaType::QDate) return Database::localDateTime(v.toDate(), QTime(0, 0));
       return v.toDateTime();
     case FieldType::Date:
       if (v.metaType().id() == QMetaType::QString) return Database::parseDate(v.toString());
@@ -86,6 +90,18 @@ static bool inferType(const QSqlField& f, remote::FieldDef& d) {
   }
 }
 
+static ValueReader::PgText pgTextFor(int oid, FieldType type, bool utf8);
+
+// True when the connection of q sends its texts in UTF-8 (as the driver
+// then reads them).
+static bool clientIsUtf8(const QSqlQuery& q) {
+  const QVariant h = q.driver() ? q.driver()->handle() : QVariant();
+  if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0)) return false;
+  PGconn* c = *static_cast<PGconn* const*>(h.constData());
+  const char* encoding = c ? PQparameterStatus(c, "client_encoding") : nullptr;
+  return encoding && (qstricmp(encoding, "UTF8") == 0 || qstricmp(encoding, "UNICODE") == 0);
+}
+
 ValueReader::ValueReader(QSqlQuery& q, const SchemaCatalog& catalog, const SqlStatement& st,
                          const CatalogTable* updateTable, Database::Engine engine)
     : m_q(q), m_engine(engine) {
@@ -129,14 +145,100 @@ ValueReader::ValueReader(QSqlQuery& q, const SchemaCatalog& catalog, const SqlSt
     m_hidden[i] = upper == QLatin1String("PAS_USUA");
     m_types[i] = d.type;
   }
+  // The columns read from the driver's text.
+  m_pgText.fill(PgText::None, n);
+  if (engine != Database::PostgreSQL) return;
+  const bool utf8 = clientIsUtf8(q);
+  for (int i = 0; i < n; ++i)
+    if (!m_hidden[i]) m_pgText[i] = pgTextFor(rec.field(i).typeID(), m_types[i], utf8);
+  m_anyPgText = std::any_of(m_pgText.cbegin(), m_pgText.cend(), [](PgText t) { return t != PgText::None; });
+}
+
+// The driver's own result of the current row on PostgreSQL (null
+// elsewhere) and the row's place in it: one row per result when the driver
+// reads row by row, every row otherwise.
+static PGresult* pgResult(const QSqlQuery& q, int& row) {
+  const QVariant h = q.result() ? q.result()->handle() : QVariant();
+  if (!h.isValid() || (qstrcmp(h.typeName(), "PGresult*") != 0 && qstrcmp(h.typeName(), "pg_result*") != 0)) return nullptr;
+  PGresult* r = *static_cast<PGresult* const*>(h.constData());
+  if (!r) return nullptr;
+  const int rows = PQntuples(r);
+  row = q.at() < rows ? q.at() : 0;
+  return row < rows ? r : nullptr;
+}
+
+// A cell of PostgreSQL read from the driver's text, as the driver would
+// have read it: its own conversion goes through a QString for every number
+// and, for timestamps, through the process-wide time-zone lock, which
+// serialised every open. False when the text is left to the driver.
+bool ValueReader::pgCell(int column, QVariant& out) {
+  if (m_pgText[column] == PgText::None || !m_pgRows) return false;
+  if (PQgetisnull(m_pgRows, m_pgRow, column)) {
+    out = QVariant();
+    return true;
+  }
+  const char* text = PQgetvalue(m_pgRows, m_pgRow, column);
+  const int length = PQgetlength(m_pgRows, m_pgRow, column);
+  bool ok = false;
+  switch (m_pgText[column]) {
+    case PgText::Timestamp: {
+      const QDateTime dt = Database::pgTimestamp(text, length);
+      if (!dt.isValid()) return false;
+      out = m_types[column] == FieldType::Date ? QVariant(dt.date()) : QVariant(dt);
+      return true;
+    }
+    case PgText::Integer: {
+      const int v = QByteArrayView(text, length).toInt(&ok);
+      if (ok) out = v;
+      return ok;
+    }
+    case PgText::Double: {
+      // "NaN" and "Infinity" are the driver's to read.
+      if (length == 0 || !(text[0] == '-' || (text[0] >= '0' && text[0] <= '9'))) return false;
+      const double v = QByteArrayView(text, length).toDouble(&ok);
+      if (ok) out = v;
+      return ok;
+    }
+    case PgText::Text: out = QString::fromUtf8(text, length); return true;
+    case PgText::FixedText: out = rtrimmed(QString::fromUtf8(text, length)); return true;
+    case PgText::None: break;
+  }
+  return false;
+}
+
+// How a PostgreSQL column of the given type is read from its text when its
+// field has the given wire type (utf8: the connection's texts are UTF-8).
+static ValueReader::PgText pgTextFor(int oid, FieldType type, bool utf8) {
+  using T = ValueReader::PgText;
+  enum { Int2 = 21, Int4 = 23, Text = 25, Float4 = 700, Float8 = 701, BpChar = 1042, VarChar = 1043, Timestamp = 1114 };
+  switch (type) {
+    case FieldType::DateTime:
+    case FieldType::Date: return oid == Timestamp ? T::Timestamp : T::None;
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::Word: return oid == Int2 || oid == Int4 ? T::Integer : T::None;
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::BCD: return oid == Float4 || oid == Float8 ? T::Double : T::None;
+    case FieldType::String:
+    case FieldType::FixedString:
+      if (!utf8 || (oid != Text && oid != BpChar && oid != VarChar)) return T::None;
+      return type == FieldType::FixedString ? T::FixedText : T::Text;
+    default: return T::None;
+  }
 }
 
 bool ValueReader::next(remote::Row& row) {
   if (!m_q.next()) return false;
   const int n = m_fields.size();
   row = remote::Row(n);
+  m_pgRows = m_anyPgText ? pgResult(m_q, m_pgRow) : nullptr;
   for (int i = 0; i < n; ++i) {
     if (m_hidden[i]) continue;
+    if (pgCell(i, row[i])) {
+      if (m_measure[i]) m_fields[i].size = std::max(m_fields[i].size, int(row[i].toString().size()));
+      continue;
+    }
     const QVariant v = m_q.value(i);
     if (v.isNull()) continue;
     if ((m_types[i] == FieldType::DateTime || m_types[i] == FieldType::Date) &&

@@ -7,6 +7,8 @@
 #include "appserver/SqlStatement.h"
 #include <QHash>
 
+struct pg_result;
+
 namespace appserver {
 
 class ValueReader {
@@ -30,7 +32,12 @@ class ValueReader {
                                  const SqlStatement& st, const CatalogTable* updateTable,
                                  Database::Engine engine);
 
+  // How a PostgreSQL column is read straight from the driver's text.
+  enum class PgText : unsigned char { None, Timestamp, Integer, Double, Text, FixedText };
+
  private:
+  bool pgCell(int column, QVariant& out);
+
   QSqlQuery& m_q;
   Database::Engine m_engine;
   QString m_tableName;
@@ -39,6 +46,12 @@ class ValueReader {
   QVector<bool> m_hidden, m_measure;
   // Many rows share a date: each distinct text is converted once per column.
   QVector<QHash<QString, QVariant>> m_seen;
+  // PostgreSQL: the columns read from the driver's text, and the driver's
+  // result holding the current row.
+  QVector<PgText> m_pgText;
+  bool m_anyPgText = false;
+  ::pg_result* m_pgRows = nullptr;
+  int m_pgRow = 0;
 };
 
 } // namespace appserver

@@ -44,7 +44,8 @@ TDlgDependInfo::TDlgDependInfo(QWidget* owner) : QDialog(owner) {
   for (int i = 0; i < 4; ++i) DBGrid1->setColumnWidth(i, widths[i]);
   DBGrid1->verticalHeader()->hide();
   root->addWidget(DBGrid1);
-  setMinimumSize(629, 194);
+  // It opens at its smallest size: 629 by 194 with the tool window's frame.
+  setMinimumSize(613, 160);
   resize(613, 160);
 }
 

@@ -8,7 +8,8 @@
 #include "data/USDCOMConnection.h"
 #include "data/USDataSource.h"
 #include "framework/GridColorSettings.h"
-#include "framework/PendingComponents.h"
+#include "framework/SiblingLibrary.h"
+#include "notes/VNotas.h"
 #include "platform/LibraryLoader.h"
 #include "platform/ui/DBControlErrors.h"
 #include "platform/ui/Ui.h"
@@ -67,6 +68,8 @@ TfrmFormaMaestro::TfrmFormaMaestro(QWidget* parent) : TFrmCliAncestro(parent) {
   CdsTmpExpExcel->setRemoteServer(DCOMCnction);
   buildLayout();
   buildWordAndHelp();
+  wireReports();
+  wireToolHandlers();
   dtsFrm->OnDataChange = [this](QObject* s, TField* f) { dtsFrmDataChange(s, f); };
 }
 
@@ -208,4 +211,5 @@ void TfrmFormaMaestro::closeEvent(QCloseEvent* event) {
 void TfrmFormaMaestro::FormDestroy() {
   Lista.clear();
   ListaBeforePost.clear();
+  delete std::exchange(ComponentList(), nullptr);
 }

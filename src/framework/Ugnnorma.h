@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <exception>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -48,12 +49,17 @@ class TVSDBQbe;
 class TDBEdit;
 class TDBRadioGroup;
 class TDBText;
-class NotesButtonStandIn;
+class TVNotas;
 class TVDatasetLog;
 
 namespace platform {
 class LibraryLoader;
 }
+namespace reportengine {
+class Report;
+}
+class SiblingLibrary;
+class TField;
 
 class TfrmFormaMaestro : public TFrmCliAncestro {
   Q_OBJECT
@@ -202,6 +208,32 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   // Shows a hint in the status panel (the fixed caption when empty).
   void MostrarAyuda(const QString& hint);
 
+  // ---- dynamic reports (UgnnormaReports.cpp)
+  void SpdBttnReportesClick();
+  void ClickReporteDinamico(QAction* item);
+  void EliminarReportesDinamicos1Click();
+  void EditarReporteDinamicos1Click();
+  // Rebuilds the "&Reportes" submenu: the fixed items, then the program's
+  // stored reports.
+  void CargarMenuReportes();
+  // Hooks the preview windows of every report the given components own (a
+  // derived form calls it with its data modules).
+  void QlAsignarRptPreview(const QList<QObject*>& components);
+
+  // ---- tools menus (UgnnormaTools.cpp): "Herramientas", the export items,
+  // "&Parámetros", the sibling libraries, the column sum, the calculator
+  void SpdBttnCorreoClick();
+  void Correo2Click();
+  void SpdBttnGraphClick();
+  void Eliminar2Click();
+  void EditarGraficaDinamicaClick();
+  // A numbered item of "&Graficas": opens that graph.
+  void ClickGraficaDinamica(QAction* sender);
+  void CargarMenuGraficas();
+  void GenerarReportes1Click();
+  void SumatoriaColumna();
+  void zzz1Click();
+
   // The main dataset (the dataset of dtsFrm).
   TDataSet* MainDataSet() const;
   QString TituloForma() const;
@@ -229,7 +261,7 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   QToolButton* SpdBttnReportes = nullptr;
   QToolButton* SpExportaExcel = nullptr;
   TVSDBQbe* DBQbe1 = nullptr;
-  NotesButtonStandIn* NotasVelmor = nullptr;
+  TVNotas* NotasVelmor = nullptr;
   QToolButton* SpFiltroFecha = nullptr;
   QToolButton* spAccessExport = nullptr;
   TVrCmbCodigo* cmbEmpresa = nullptr;
@@ -297,6 +329,18 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   QAction* zzz1 = nullptr;
   QAction* AcercadeVelmoR1 = nullptr;
   QAction* InfoBde = nullptr;
+  // Tools menus (built at the first show) and "&Parámetros" (GnNormaFormCreate).
+  QAction* Correo2 = nullptr;
+  QMenu* Reportes1 = nullptr;
+  QMenu* Graficas1 = nullptr;
+  QMenu* CombinacionconWord1 = nullptr;
+  QAction* SumatoriaColumna1 = nullptr;
+  QAction* Calculadora1 = nullptr;
+  QAction* ExportaraExcel1 = nullptr;
+  QAction* ExportaraMSAccess1 = nullptr;
+  QMenu* MnuParametros = nullptr;
+  QAction* MnuIGnQuenf = nullptr;
+  QAction* MnuParametrosDependInfo = nullptr;
 
   SDataSource* dtsFrm = nullptr;
   TVDatasetLog* VDtstLgFrm = nullptr;
@@ -327,6 +371,9 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
     TDataSetNotifyEvent AfterOpen, BeforeDelete, BeforeEdit, BeforeInsert;
   };
   static SavedHandlers& Saved();
+  // Process-wide: the components GnNormaFormCreate registers by name (none
+  // for a form that binds its own creation handler).
+  static TVListComponents*& ComponentList();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -347,7 +394,7 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   // Connects the export items and button to their handlers.
   void connectExports();
   // Builds the dynamic tool menus (first QBE press).
-  virtual void buildDynamicToolMenus() {}
+  virtual void buildDynamicToolMenus();
   // First QBE press: opens the grid's dataset when closed and, for an
   // auditor, appends the grid columns of the three audit fields.
   void addAuditorColumns();
@@ -383,6 +430,8 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   void buildExportFields(SClientDataSet& tmp, const QVector<remote::FieldDef>& defs);
 
   void buildLayout();
+  void wireReports();
+  void CargarMenuReportesFixedItems();
   void buildMenus();
   void buildToolbar();
   void buildStatusBar();
@@ -405,6 +454,19 @@ class TfrmFormaMaestro : public TFrmCliAncestro {
   QList<QPointer<QWidget>> m_modalDisabled;
   void disableForModal(QWidget* parent, const QWidget* modal);
   std::unique_ptr<platform::LibraryLoader> m_errorLib;
+  // Tools menus: built once at the first show; the sibling libraries.
+  void buildToolsMenus();
+  void buildExportItems();
+  void wireToolHandlers();
+  QMenu* toolSubmenu(const QString& caption, const QString& name, const QString& glyph);
+  // Calls an export of a sibling library (nothing when it is missing).
+  void callSibling(SiblingLibrary& lib, const char* exportName, const std::function<void(void*)>& call);
+  SiblingLibrary& graphLibrary();
+  SiblingLibrary& mailLibrary();
+  SiblingLibrary& reportManagerLibrary();
+  TField* focusedField() const;
+  bool m_toolsBuilt = false;
+  std::unique_ptr<SiblingLibrary> m_graphLib, m_mailLib, m_reportManagerLib;
   QString m_hintPD;  // the fixed caption of PD
   void reloadProgramFlags();
   void openFiltered(TDataSet* ds, const QString& statement);

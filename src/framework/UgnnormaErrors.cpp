@@ -3,6 +3,7 @@
 #include "framework/Ugnnorma.h"
 
 #include "platform/LibraryLoader.h"
+#include <QApplication>
 #include "platform/ui/Ui.h"
 #include "satellites/VMiError/VMiError.h"
 

@@ -209,7 +209,6 @@ void TfrmFormaMaestro::openFiltered(TDataSet* ds, const QString& statement) {
 void TfrmFormaMaestro::DBQbe1Click() {
   if (Bandera) {
     buildDynamicToolMenus();
-    CargarMenuWord();
     Bandera = false;
     addAuditorColumns();
   }

@@ -4,7 +4,6 @@
 
 #include "data/USClientDataSet.h"
 #include "framework/HelpFiles.h"
-#include "framework/PendingComponents.h"
 #include "framework/UDlgDependInfo.h"
 #include "framework/UDlgQuenflags.h"
 #include "framework/UGnAcerc.h"
@@ -28,9 +27,11 @@ const QString kFixedCaption = QStringLiteral("VelmoR");
 // Clicks on the logo, and the hints the form's controls and menus send up.
 class HelpEvents : public QObject {
  public:
-  explicit HelpEvents(TfrmFormaMaestro* form) : QObject(form), form_(form) {}
+  // The logo is kept apart from the form: the filter still sees events while
+  // the form is being destroyed, when its members may no longer be read.
+  HelpEvents(TfrmFormaMaestro* form, QObject* logo) : QObject(form), form_(form), logo_(logo) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == form_->ImgVelmor && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == logo_ && event->type() == QEvent::MouseButtonRelease) {
       form_->guarded([this] { form_->ImgVelmoRClick(); });
       return true;
     }
@@ -41,6 +42,7 @@ class HelpEvents : public QObject {
 
  private:
   TfrmFormaMaestro* form_;
+  QObject* logo_;
 };
 
 }  // namespace
@@ -52,7 +54,7 @@ void TfrmFormaMaestro::buildHelpItems() {
   AcercadeVelmoR1->setEnabled(true);
   guardedConnect(Ayuda1, &QAction::triggered, this, &TfrmFormaMaestro::Ayuda1Click);
   guardedConnect(AcercadeVelmoR1, &QAction::triggered, this, &TfrmFormaMaestro::AcercadeVelmoR1Click);
-  auto* events = new HelpEvents(this);
+  auto* events = new HelpEvents(this, ImgVelmor);
   ImgVelmor->installEventFilter(events);
   ImgVelmor->setCursor(Qt::PointingHandCursor);
   installEventFilter(events);

@@ -8,7 +8,7 @@
 #include "controls/VPField.h"
 #include "controls/VrCmCod.h"
 #include "data/USDataSource.h"
-#include "framework/PendingComponents.h"
+#include "notes/VNotas.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/GuardedConnect.h"
 #include "platform/ui/Ui.h"
@@ -168,8 +168,7 @@ void TfrmFormaMaestro::buildMenus() {
   InfoBde->setObjectName(QStringLiteral("InfoBde"));
 
   // Features that arrive with their own pieces stay present and disabled.
-  for (QAction* a : {Imprimir3, PrepararPgina1, Imprimir1, GenerarReportes1,
-                     Ayuda1, zzz1, AcercadeVelmoR1})
+  for (QAction* a : {Imprimir3, PrepararPgina1, Imprimir1, Ayuda1, AcercadeVelmoR1})
     a->setEnabled(false);
 
   guardedConnect(LogRegistro1, &QAction::triggered, this, &TfrmFormaMaestro::LogRegistro1Click);
@@ -225,11 +224,8 @@ void TfrmFormaMaestro::buildToolbar() {
   DBQbe1->setOwner(this);
   DBQbe1->setToolTip(QStringLiteral("Query By Example"));
   bar->addWidget(DBQbe1);
-  NotasVelmor = new NotesButtonStandIn(PnlMenu);
+  NotasVelmor = new TVNotas(PnlMenu);
   NotasVelmor->setObjectName(QStringLiteral("NotasVelmor"));
-  NotasVelmor->setAutoRaise(true);
-  NotasVelmor->setFixedSize(30, 30);
-  NotasVelmor->setEnabled(false);
   bar->addWidget(NotasVelmor);
   SpFiltroFecha = speedButton(PnlMenu, QStringLiteral("SpFiltroFecha"), QStringLiteral("Seleccionar X Fecha Auditoria"));
   spAccessExport = speedButton(PnlMenu, QStringLiteral("spAccessExport"), QStringLiteral("Exportar MS Access"));
@@ -284,8 +280,7 @@ void TfrmFormaMaestro::buildToolbar() {
   top->addWidget(PnlMenu, 1);
 
   // Features that arrive with their own pieces stay present and disabled.
-  for (QToolButton* b : {spbReporte, SpBAyuda, SpdBttnCorreo, spbPreview, SpdBttnGraph,
-                         SpdBttnReportes, SpExportaExcel})
+  for (QToolButton* b : {spbReporte, SpBAyuda, spbPreview, SpdBttnReportes, SpExportaExcel})
     b->setEnabled(false);
   wireExcelExport();
   connectExports();

@@ -12,7 +12,7 @@
 #include "data/USDCOMConnection.h"
 #include "data/USDataSource.h"
 #include "framework/LaunchMarker.h"
-#include "framework/PendingComponents.h"
+#include "notes/VNotas.h"
 #include "framework/RecordClipboard.h"
 #include "framework/StatusBarText.h"
 #include "audit/VDatasetLog.h"
@@ -33,8 +33,6 @@
 #include <utility>
 
 using namespace masterform;
-
-void TfrmFormaMaestro::GnNormaFormCreate() {}
 
 void TfrmFormaMaestro::FormCreate() {
   try {
@@ -147,6 +145,7 @@ void TfrmFormaMaestro::openCompanyData() {
   gBoCopyPaste = false;
   startAuditTrail();
   assignMenuGlyphs();
+  buildToolsMenus();
   buildGroupUpdateList();
   buildGridColumnMenu();
   CrearFiltroFecha();
@@ -164,8 +163,7 @@ void TfrmFormaMaestro::startAuditTrail() {
 
 // Notes and menu glyphs; the tools menus come with their own piece.
 void TfrmFormaMaestro::assignMenuGlyphs() {
-  Glyphs::assign(NotasVelmor, NotasVelmor->ExistenNotas() ? QStringLiteral("NOTASB")
-                                                          : QStringLiteral("NOTAS"));
+  NotasVelmor->showIndicator(NotasVelmor->ExistenNotas());
   const std::pair<QAction*, const char*> menuGlyphs[] = {
       {Copiar1, "copiar"}, {Pegar1, "pegar"},   {Cortar1, "cortar"},
       {QBE1, "qbe"},       {Tabla1, "lista"},   {Imprimir3, "presentacion"},
@@ -328,10 +326,12 @@ void TfrmFormaMaestro::applyRights() {
 
 void TfrmFormaMaestro::wireComponents() {
   for (TVPField* lookup : findChildren<TVPField*>()) lookup->setServidor(DCOMCnction);
-  NotasVelmor->setServidor(DCOMCnction);
-  NotasVelmor->setUsuario(gStCodUsua);
-  NotasVelmor->setForma(objectName());
-  NotasVelmor->setToolTip(QStringLiteral("Notas ") + QCoreApplication::applicationName());
+  for (TVNotas* notes : findChildren<TVNotas*>()) {
+    notes->setServidor(DCOMCnction);
+    notes->setUsuario(gStCodUsua);
+    notes->setForma(objectName());
+    notes->setToolTip(QStringLiteral("Notas ") + QCoreApplication::applicationName());
+  }
 }
 
 void TfrmFormaMaestro::fillCompanies() {

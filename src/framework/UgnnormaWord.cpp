@@ -11,6 +11,7 @@
 #include "platform/db/TParams.h"
 #include "platform/ui/GuardedConnect.h"
 #include "platform/ui/Ui.h"
+#include "reports/DynamicReportMenu.h"
 #include "reports/UCrearWord.h"
 #include "reports/UEditarWord.h"
 #include "reports/UEliminarWord.h"
@@ -40,15 +41,6 @@ void withPrefix(const QString& prefix, F&& f) {
 }
 
 }  // namespace
-
-static int NumeroDeMenuWord(const QString& caption) {
-  // Up to and including the first blank, then the parts around the "&".
-  const int blank = caption.indexOf(' ');
-  QString head = (blank < 0 ? caption : caption.left(blank + 1)).trimmed();
-  const int amp = head.indexOf('&');
-  if (amp >= 0) head = head.left(amp).trimmed() + head.mid(amp + 1).trimmed();
-  return head.toInt();
-}
 
 QMenu* TfrmFormaMaestro::MenuCombinacionWord() {
   for (QAction* a : Correo1->actions())
@@ -112,16 +104,14 @@ void TfrmFormaMaestro::SpBAyudaClick() {
   struct CursorBack {
     ~CursorBack() { platform::ui().setBusy(false); }
   } cursorBack;
-  bool created = false;
   withPrefix(QStringLiteral("Se produjo un error durante la creación de la combinación de correspondencia: "), [&] {
     auto f = newMergeForm(this);
     f->AbrirDefiniciones();
     f->CargarCampos();
     f->setWindowTitle(reports::wordCaption());
     platform::ui().runModal(*f);
-    created = f->gBoCreoReporte;
+    if (f->gBoCreoReporte) CargarMenuWord();
   });
-  if (created) CargarMenuWord();
 }
 
 void TfrmFormaMaestro::ClickCombinacionWord(QAction* sender) {
@@ -130,7 +120,7 @@ void TfrmFormaMaestro::ClickCombinacionWord(QAction* sender) {
     auto f = newMergeForm(this);
     f->AbrirDefiniciones();
     SClientDataSet* defs = f->CdsGnCword;
-    if (!defs->Locate(QStringLiteral("RMT_CWOR"), NumeroDeMenuWord(sender->text()))) return;
+    if (!defs->Locate(QStringLiteral("RMT_CWOR"), NumeroDeMenu(sender->text()))) return;
     const QString plan = reports::storedPath(defs->FieldByName(QStringLiteral("RUT_PLAN"))->AsString());
     const QString data = reports::storedPath(defs->FieldByName(QStringLiteral("RUT_DATA"))->AsString());
     if (!QFileInfo(plan).isFile())

@@ -1,12 +1,12 @@
 #include "framework/VersionInfo.h"
 
 #include "platform/db/DbErrors.h"
+#include "platform/db/FormatSettings.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 #include <QRegularExpression>
 
 #ifndef VELMOR_BUILD_VERSION
@@ -32,6 +32,7 @@ TEXEVersionData LeerDatosVersion(const QString& path) {
   d.ProductVersion = d.FileVersion;
   d.OriginalFileName = real.fileName();
   d.InternalName = file.completeBaseName();
-  d.DateModified = QLocale::system().toString(real.lastModified().toLocalTime(), QLocale::ShortFormat);
+  // In the program's own date and time formats, as every date it shows.
+  d.DateModified = DateTimeToStr(real.lastModified().toLocalTime());
   return d;
 }

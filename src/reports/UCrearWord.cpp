@@ -37,6 +37,35 @@ QString withDelimiter(const QString& folder) {
   return folder + '/';
 }
 
+QString folderPart(const QString& path) { return path.left(path.lastIndexOf('/') + 1); }
+
+QString fileNamePart(const QString& path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+void addFileRow(QWidget* parent, QGridLayout* grid, int row, const QString& caption, const QString& editName,
+                const QString& labelName, const QString& buttonName, QLineEdit*& edit, QLabel*& folder,
+                QToolButton*& button) {
+  grid->addWidget(new QLabel(caption, parent), row, 0);
+  folder = new QLabel(parent);
+  folder->setObjectName(labelName);
+  folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  grid->addWidget(folder, row, 1, 1, 2);
+  edit = new QLineEdit(parent);
+  edit->setObjectName(editName);
+  grid->addWidget(edit, row + 1, 1);
+  button = new QToolButton(parent);
+  button->setObjectName(buttonName);
+  button->setText(QStringLiteral("..."));
+  button->setToolTip(QStringLiteral("Seleccionar Directorio"));
+  grid->addWidget(button, row + 1, 2);
+}
+
+bool chooseFolderInto(QLabel* label) {
+  const QString folder = platform::ui().chooseFolder(QStringLiteral("Seleccione el Directorio"), label->text());
+  if (folder.isEmpty()) return false;
+  label->setText(withDelimiter(folder));
+  return true;
+}
+
 }  // namespace reports
 
 using namespace reports;
@@ -113,26 +142,11 @@ void TFrmCrearWord::buildLayout() {
   EdtNomRepo->setObjectName(QStringLiteral("EdtNomRepo"));
   EdtNomRepo->setMaxLength(50);
   files->addWidget(EdtNomRepo, 0, 1, 1, 2);
-  auto fileRow = [&](int row, const QString& caption, const QString& edit, const QString& label, const QString& button,
-                     QLineEdit*& e, QLabel*& l, QToolButton*& b) {
-    files->addWidget(new QLabel(caption, this), row, 0);
-    l = new QLabel(this);
-    l->setObjectName(label);
-    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    files->addWidget(l, row, 1, 1, 2);
-    e = new QLineEdit(this);
-    e->setObjectName(edit);
-    files->addWidget(e, row + 1, 1);
-    b = new QToolButton(this);
-    b->setObjectName(button);
-    b->setText(QStringLiteral("..."));
-    b->setToolTip(QStringLiteral("Seleccionar Directorio"));
-    files->addWidget(b, row + 1, 2);
-  };
-  fileRow(1, QStringLiteral("Archivo de Datos:"), QStringLiteral("EdtFileDatos"), QStringLiteral("LblDireDatos"),
-          QStringLiteral("SBFileData"), EdtFileDatos, LblDireDatos, SBFileData);
-  fileRow(3, QStringLiteral("Archivo Plantilla:"), QStringLiteral("EdtFilePlantilla"), QStringLiteral("LblDirePlantilla"),
-          QStringLiteral("SBFilePlantilla"), EdtFilePlantilla, LblDirePlantilla, SBFilePlantilla);
+  addFileRow(this, files, 1, QStringLiteral("Archivo de Datos:"), QStringLiteral("EdtFileDatos"),
+             QStringLiteral("LblDireDatos"), QStringLiteral("SBFileData"), EdtFileDatos, LblDireDatos, SBFileData);
+  addFileRow(this, files, 3, QStringLiteral("Archivo Plantilla:"), QStringLiteral("EdtFilePlantilla"),
+             QStringLiteral("LblDirePlantilla"), QStringLiteral("SBFilePlantilla"), EdtFilePlantilla,
+             LblDirePlantilla, SBFilePlantilla);
   files->setColumnStretch(1, 1);
   root->addLayout(files);
 
@@ -269,13 +283,8 @@ QString TFrmCrearWord::RutaPlantilla() const {
   return (LblDirePlantilla->text() + EdtFilePlantilla->text()).trimmed();
 }
 
-void TFrmCrearWord::chooseFolder(QLabel* label) {
-  const QString folder = platform::ui().chooseFolder(QStringLiteral("Seleccione el Directorio"), label->text());
-  if (!folder.isEmpty()) label->setText(withDelimiter(folder));
-}
-
-void TFrmCrearWord::SBFileDataClick() { chooseFolder(LblDireDatos); }
-void TFrmCrearWord::SBFilePlantillaClick() { chooseFolder(LblDirePlantilla); }
+void TFrmCrearWord::SBFileDataClick() { chooseFolderInto(LblDireDatos); }
+void TFrmCrearWord::SBFilePlantillaClick() { chooseFolderInto(LblDirePlantilla); }
 
 // ---- definitions
 

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QStringList>
 
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -107,7 +108,6 @@ class TFrmCrearWord : public QDialog {
   void buildLayout();
   void moveSelected(TVrListCodigo* from, bool toSelection);
   void moveAll(TVrListCodigo* from, bool toSelection);
-  void chooseFolder(QLabel* label);
   void writeLines(const QString& path, const QList<QByteArray>& lines);
 };
 
@@ -117,5 +117,18 @@ namespace reports {
 QString wordCaption();
 // The trailing delimiter of a folder label.
 QString withDelimiter(const QString& folder);
+// The folder part of a path with its trailing delimiter ("" when the path
+// names no folder), and the file-name part.
+QString folderPart(const QString& path);
+QString fileNamePart(const QString& path);
+
+// A file row of the merge windows: a caption, the folder label, and under
+// it the file-name edit with the folder button beside it.
+void addFileRow(QWidget* parent, QGridLayout* grid, int row, const QString& caption, const QString& editName,
+                const QString& labelName, const QString& buttonName, QLineEdit*& edit, QLabel*& folder,
+                QToolButton*& button);
+// Offers a folder chooser on the label's folder; a chosen folder goes into
+// the label with a trailing delimiter. True when one was chosen.
+bool chooseFolderInto(QLabel* label);
 
 }  // namespace reports

@@ -10,7 +10,6 @@
 #include "reports/WordDefinitions.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,26 +46,11 @@ void TFrmEditarWord::buildLayout() {
   EdtNomRepo->setObjectName(QStringLiteral("EdtNomRepo"));
   EdtNomRepo->setMaxLength(50);
   g->addWidget(EdtNomRepo, 0, 1, 1, 2);
-  auto fileRow = [&](int row, const QString& caption, const QString& edit, const QString& label,
-                     const QString& button, QLineEdit*& e, QLabel*& l, QToolButton*& b) {
-    g->addWidget(new QLabel(caption, this), row, 0);
-    l = new QLabel(this);
-    l->setObjectName(label);
-    g->addWidget(l, row, 1, 1, 2);
-    e = new QLineEdit(this);
-    e->setObjectName(edit);
-    g->addWidget(e, row + 1, 1);
-    b = new QToolButton(this);
-    b->setObjectName(button);
-    b->setText(QStringLiteral("..."));
-    b->setToolTip(QStringLiteral("Seleccionar Directorio"));
-    g->addWidget(b, row + 1, 2);
-  };
-  fileRow(1, QStringLiteral("Archivo de Datos:"), QStringLiteral("EdtFileDatos"), QStringLiteral("LblDireDatos"),
-          QStringLiteral("SBFileData"), EdtFileDatos, LblDireDatos, SBFileData);
-  fileRow(3, QStringLiteral("Archivo Plantilla:"), QStringLiteral("EdtFilePlantilla"),
-          QStringLiteral("LblDirePlantilla"), QStringLiteral("SBFilePlantilla"), EdtFilePlantilla, LblDirePlantilla,
-          SBFilePlantilla);
+  addFileRow(this, g, 1, QStringLiteral("Archivo de Datos:"), QStringLiteral("EdtFileDatos"),
+             QStringLiteral("LblDireDatos"), QStringLiteral("SBFileData"), EdtFileDatos, LblDireDatos, SBFileData);
+  addFileRow(this, g, 3, QStringLiteral("Archivo Plantilla:"), QStringLiteral("EdtFilePlantilla"),
+             QStringLiteral("LblDirePlantilla"), QStringLiteral("SBFilePlantilla"), EdtFilePlantilla,
+             LblDirePlantilla, SBFilePlantilla);
   g->setColumnStretch(1, 1);
   root->addLayout(g);
   auto* buttons = new QHBoxLayout;
@@ -110,12 +94,14 @@ void TFrmEditarWord::VLCClick() {
   gBoEnabled = false;
   EdtNomRepo->setText(VLC->item(i)->text());
   if (CdsGnCword->Locate(QStringLiteral("RMT_CWOR"), VLC->CodigoSeleccionado().toInt())) {
-    const QFileInfo data(storedPath(CdsGnCword->FieldByName(QStringLiteral("RUT_DATA"))->AsString()));
-    const QFileInfo plan(storedPath(CdsGnCword->FieldByName(QStringLiteral("RUT_PLAN"))->AsString()));
-    LblDireDatos->setText(withDelimiter(data.path()));
-    EdtFileDatos->setText(data.fileName());
-    LblDirePlantilla->setText(withDelimiter(plan.path()));
-    EdtFilePlantilla->setText(plan.fileName());
+    // A path without a folder (stored when the default folder could not be
+    // made) keeps an empty folder label, so saving it back keeps it as it was.
+    const QString data = storedPath(CdsGnCword->FieldByName(QStringLiteral("RUT_DATA"))->AsString());
+    const QString plan = storedPath(CdsGnCword->FieldByName(QStringLiteral("RUT_PLAN"))->AsString());
+    LblDireDatos->setText(folderPart(data));
+    EdtFileDatos->setText(fileNamePart(data));
+    LblDirePlantilla->setText(folderPart(plan));
+    EdtFilePlantilla->setText(fileNamePart(plan));
   }
   gBoEnabled = was;
 }
@@ -124,15 +110,13 @@ void TFrmEditarWord::EdicionCambio() {
   if (gBoEnabled) BitBtnAceptar->setEnabled(true);
 }
 
-void TFrmEditarWord::chooseFolder(QLabel* label) {
-  const QString folder = platform::ui().chooseFolder(QStringLiteral("Seleccione el Directorio"), label->text());
-  if (folder.isEmpty()) return;
-  label->setText(withDelimiter(folder));
-  EdicionCambio();
+void TFrmEditarWord::SBFileDataClick() {
+  if (chooseFolderInto(LblDireDatos)) EdicionCambio();
 }
 
-void TFrmEditarWord::SBFileDataClick() { chooseFolder(LblDireDatos); }
-void TFrmEditarWord::SBFilePlantillaClick() { chooseFolder(LblDirePlantilla); }
+void TFrmEditarWord::SBFilePlantillaClick() {
+  if (chooseFolderInto(LblDirePlantilla)) EdicionCambio();
+}
 
 void TFrmEditarWord::BitBtnAceptarClick() {
   struct DisableAtEnd {

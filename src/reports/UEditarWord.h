@@ -41,6 +41,5 @@ class TFrmEditarWord : public QDialog {
 
  private:
   void buildLayout();
-  void chooseFolder(QLabel* label);
   void applyChanges();
 };

@@ -5,6 +5,8 @@
 #include "data/USDataSource.h"
 #include "session/Session.h"
 #include "platform/db/Fields.h"
+#include "reportengine/Report.h"
+#include "salary/SalaryListing.h"
 
 TDtmNmDalvo* DtmNmDalvo = nullptr;
 
@@ -34,7 +36,20 @@ TDtmNmDalvo::TDtmNmDalvo(QObject* owner) : QObject(owner) {
   QryGnEmpre = new SClientDataSet(this);
   QryGnEmpre->setObjectName(QStringLiteral("QryGnEmpre"));
   QryGnEmpre->setProviderName(QStringLiteral("DtsGnEmpre"));
+  frxReport1 = new reportengine::Report(this);
+  frxReport1->setObjectName(QStringLiteral("frxReport1"));
+  BuildSalaryListing(*frxReport1);
+  frxReport1->bindDataSet(QStringLiteral("QryGnEmpre"), QryGnEmpre);
+  frxReport1->bindDataSet(QStringLiteral("QryNmDalvo"), QryNmDalvo);
+  frxReport1->onGetValue = [this](const QString& n, QVariant& v) { frxReport1GetValue(n, v); };
   DtmNmDalvo = this;
+}
+
+void TDtmNmDalvo::frxReport1GetValue(const QString& VarName, QVariant& Value) const {
+  if (VarName == QLatin1String("gStCodUsua"))
+    Value = gStCodUsua;
+  else if (VarName == QLatin1String("gStNomProg"))
+    Value = QStringLiteral("VNmDalvo");
 }
 
 TDtmNmDalvo::~TDtmNmDalvo() {

@@ -5,11 +5,16 @@
 // rows get their audit stamps and company; each row shows the employee's
 // names and internal code and the contract's start and end dates.
 #include <QObject>
+#include <QVariant>
+#include <memory>
 
 class SClientDataSet;
 class SDataSource;
 class SDCOMConnection;
 class TDataSet;
+namespace reportengine {
+class Report;
+}
 
 class TDtmNmDalvo : public QObject {
   Q_OBJECT
@@ -21,6 +26,9 @@ class TDtmNmDalvo : public QObject {
   SClientDataSet* QryTemporal = nullptr;
   SDataSource* DtsNmDalvo = nullptr;
   SClientDataSet* QryGnEmpre = nullptr;
+  // The printed listing of the rows (SalaryListing), over QryNmDalvo and QryGnEmpre.
+  reportengine::Report* frxReport1 = nullptr;  // owned by the data module
+  void frxReport1GetValue(const QString& VarName, QVariant& Value) const;
 
   // The server connection of the three datasets (the form's DCOMCnction).
   void setRemoteServer(SDCOMConnection* connection);

@@ -5,10 +5,12 @@
 #include "controls/VrFecha.h"
 #include "data/USClientDataSet.h"
 #include "data/USDataSource.h"
-#include "framework/PendingComponents.h"
+#include "notes/VNotas.h"
 #include "session/Session.h"
 #include "platform/ui/DBCtrls.h"
 #include "qbe/VDBQBE.h"
+#include "reportengine/Report.h"
+#include "reports/CompanyHeaderData.h"
 #include "salary/DNmDalvo.h"
 
 #include <QGridLayout>
@@ -77,6 +79,12 @@ void TFrmNmDalvo::buildDetail() {
   g1->addWidget(VPField1, 0, 2);
   g1->addWidget(caption(GroupBox1, QStringLiteral("Label2"), QStringLiteral("Identificación")), 1, 0);
   g1->addWidget(dataEdit(GroupBox1, QStringLiteral("DBEdit2"), dtsFrm, QStringLiteral("COD_EMPL")), 1, 1);
+  NotasEmpleado = new TVNotas(GroupBox1);
+  NotasEmpleado->setObjectName(QStringLiteral("NotasEmpleado"));
+  NotasEmpleado->setTituloForma(QStringLiteral("Maestro Salario Digno"));
+  NotasEmpleado->setCampo(QStringLiteral("COD_EMPL"));
+  if (DtmNmDalvo) NotasEmpleado->setDataSet(DtmNmDalvo->QryNmDalvo);
+  g1->addWidget(NotasEmpleado, 1, 2);
   g1->addWidget(caption(GroupBox1, QStringLiteral("Label3"), QStringLiteral("Nombres")), 2, 0);
   g1->addWidget(dataEdit(GroupBox1, QStringLiteral("DBEdit3"), dtsFrm, QStringLiteral("DtfNmbEmpleado")), 2, 1);
   g1->addWidget(dataEdit(GroupBox1, QStringLiteral("DBEdit4"), dtsFrm, QStringLiteral("DtfApeEmpleado")), 2, 2);
@@ -169,4 +177,10 @@ void TFrmNmDalvo::VPField1Click() {
   MostrarCapturaCampo(VPField1);
 }
 
-void TFrmNmDalvo::spbPreviewClick() {}
+void TFrmNmDalvo::spbPreviewClick() {
+  // The company header is read the first time the listing needs it.
+  if (!DtmNmDalvo->QryGnEmpre->Active())
+    OpenCompanyHeaderData(DtmNmDalvo->QryGnEmpre, DCOMCnction, qint16(AppTag()));
+  DtmNmDalvo->frxReport1->prepare();
+  DtmNmDalvo->frxReport1->showPreview(this);
+}

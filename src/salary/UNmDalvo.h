@@ -28,6 +28,7 @@ class TFrmNmDalvo : public TfrmFormaMaestro {
   QGroupBox* GroupBox1 = nullptr;
   QGroupBox* GroupBox2 = nullptr;
   TVPField* VPField1 = nullptr;
+  TVNotas* NotasEmpleado = nullptr;  // notes of the current employee code
   TVrFecha* VrFecha1 = nullptr;
   TDBRadioGroup* DBRgTipNomi = nullptr;
 

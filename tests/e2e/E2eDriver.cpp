@@ -220,7 +220,7 @@ bool App::startHost(const QStringList& args, const std::optional<QString>& passw
   QProcessEnvironment env = baseEnvironment();
   if (password) env.insert("VELMOR_PASSWORD", *password);
   host_.setProcessEnvironment(env);
-  host_.start(binary("velmor-host"), args);
+  host_.start(hostProgram_.isEmpty() ? binary("velmor-host") : hostProgram_, args);
   if (!host_.waitForStarted(10000)) return false;
   return waitUntil([&] {
     if (host_.state() != QProcess::Running) return false;

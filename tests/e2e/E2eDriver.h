@@ -68,6 +68,9 @@ class App {
   // Starts velmor-host with args; password is passed as VELMOR_PASSWORD when
   // given. Waits until the observation port answers.
   bool startHost(const QStringList& args, const std::optional<QString>& password = std::nullopt);
+  // Runs this velmor-host file instead of the build's (a copy elsewhere, with
+  // other libraries beside it).
+  void setHostProgram(const QString& path) { hostProgram_ = path; }
   // Standard start: embedded (or against the started server), logged in.
   bool startLoggedIn(const QString& user = "ADMIN");
   bool hostRunning() const { return host_.state() == QProcess::Running; }
@@ -126,6 +129,7 @@ class App {
 
   QString name_, home_, probe_, screens_;
   QProcessEnvironment extraEnv_;
+  QString hostProgram_;
   int step_ = 0;
   QProcess host_, server_;
   QString serverAddress_;

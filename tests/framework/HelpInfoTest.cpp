@@ -7,6 +7,8 @@
 #include "framework/UDlgDependInfo.h"
 #include "framework/UDlgQuenflags.h"
 #include "framework/UGnAcerc.h"
+#include "framework/VersionInfo.h"
+#include "platform/db/FormatSettings.h"
 #include "platform/SuitePaths.h"
 
 #include <QAction>
@@ -127,10 +129,28 @@ TEST_F(HelpInfoTest, LinkedLibrariesListsOursAndThePlatformsWithVersions) {
     EXPECT_FALSE(rows.count("libVMiNoExiste.so"));
     EXPECT_EQ(dlg.DBGrid1->rowCount(), int(dlg.Filas().size()));
     EXPECT_EQ(dlg.DBGrid1->horizontalHeaderItem(2)->text(), "Versión");
+    // It opens at its smallest size.
+    EXPECT_EQ(dlg.size(), QSize(613, 160));
+    EXPECT_EQ(dlg.minimumSize(), QSize(613, 160));
     return int(platform::mrOk);
   });
   form->MnuParametrosDependInfoClick();
   EXPECT_TRUE(TDlgDependInfo::getLibraryInfo("libVMiNoExiste.so").Ruta.isEmpty());
+}
+
+TEST(VersionData, DateInTheProgramsFormatAndVersionFromTheFileName) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/libPrueba.so.2.7";
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2024, 3, 5), QTime(14, 30, 0)), QFileDevice::FileModificationTime));
+  f.close();
+  ResetFormatSettings();
+  FormatSettings.ShortDateFormat = "yyyy-mm-dd";
+  const TEXEVersionData v = LeerDatosVersion(path);
+  ResetFormatSettings();
+  EXPECT_EQ(v.FileVersion, "2.7");
+  EXPECT_EQ(v.DateModified, "2024-03-05 14:30:00");
 }
 
 TEST(QuenflagsStatement, CodesAreParameters) {

@@ -356,4 +356,45 @@ TEST_F(WordMergeTest, EditingRenamesAndMovesWithoutTouchingFiles) {
   EXPECT_EQ(wordMenu().mid(3), (QStringList{"-", "&2 Cartas"}));
 }
 
+TEST_F(WordMergeTest, EditingAPathWithoutAFolderKeepsItWithoutOne) {
+  // Stored so when the default folder could not be made.
+  execSql(*srv, "INSERT INTO GN_CWORD VALUES ('ADMIN', '2024-01-01 00:00:00', 'A', 'VNmDalvo', 7, 'Siete', "
+                "'CW_Plan07_FrmNmDalvo.docx', 'CW_Data07_FrmNmDalvo.txt', 'COD_EMPL')");
+  ui.queueModal([&](QDialog& d) {
+    auto& dlg = static_cast<TFrmEditarWord&>(d);
+    dlg.VLC->setCurrentRow(0);
+    EXPECT_EQ(dlg.LblDireDatos->text(), "");
+    EXPECT_EQ(dlg.EdtFileDatos->text(), "CW_Data07_FrmNmDalvo.txt");
+    EXPECT_EQ(dlg.LblDirePlantilla->text(), "");
+    EXPECT_EQ(dlg.EdtFilePlantilla->text(), "CW_Plan07_FrmNmDalvo.docx");
+    dlg.EdtNomRepo->setText("Cartas");
+    ui.queueAnswer(platform::mrYes);
+    dlg.BitBtnAceptar->click();
+    return int(platform::mrCancel);
+  });
+  wordItem("E&ditar")->trigger();
+  EXPECT_TRUE(ui.errorWindows.isEmpty()) << s(errors());
+  EXPECT_EQ(querySql(*srv, "SELECT NOM_CWOR || '|' || RUT_DATA || '|' || RUT_PLAN FROM GN_CWORD").toString(),
+            "Cartas|CW_Data07_FrmNmDalvo.txt|CW_Plan07_FrmNmDalvo.docx");
+}
+
+TEST_F(WordMergeTest, AFailedMenuRebuildAfterSavingIsACreationError) {
+  const QString provider = form->CdsTemporal->ProviderName();
+  create([&](TFrmCrearWord& f) {
+    choose(f, {"COD_EMPL"});
+    f.BitBtn5->click();
+    f.BitBtnCrearP->click();
+    ui.queueAnswer(platform::mrYes);
+    f.BitBtnGuardar->click();
+    // The submenu is rebuilt on the form's scratch dataset once this closes.
+    form->CdsTemporal->setProviderName("DtsPNoExiste");
+  });
+  form->CdsTemporal->setProviderName(provider);
+  EXPECT_EQ(querySql(*srv, "SELECT COUNT(*) FROM GN_CWORD").toInt(), 1);
+  ASSERT_EQ(ui.errorWindows.size(), 1) << s(errors());
+  EXPECT_TRUE(ui.errorWindows[0].startsWith("Se produjo un error durante la creación de la combinación de "
+                                            "correspondencia: "))
+      << s(ui.errorWindows[0]);
+}
+
 }  // namespace

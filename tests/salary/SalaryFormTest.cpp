@@ -8,7 +8,7 @@
 #include "controls/VrFecha.h"
 #include "qbe/VDBQBE.h"
 #include "data/UReconcileErrorDialog.h"
-#include "framework/PendingComponents.h"
+#include "notes/VNotas.h"
 #include "framework/RecordClipboard.h"
 #include "platform/db/FormatSettings.h"
 

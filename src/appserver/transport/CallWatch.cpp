@@ -31,7 +31,7 @@ void CallWatch::run() {
 // reused) while its statement is being stopped.
 void CallWatch::look(Clock::time_point now) {
   for (auto& [id, e] : m_calls) {
-    if (!e.ended && now > e.call.readBy) {
+    if (!e.ended && (now > e.call.readBy || now > e.call.writeBy)) {
       e.ended = true;
       if (e.call.end) e.call.end();
     }
@@ -56,6 +56,20 @@ CallWatch::Guard::~Guard() {
 void CallWatch::Guard::requestRead() {
   std::lock_guard lock(m_watch.m_mutex);
   m_watch.m_calls.at(m_id).call.readBy = Clock::time_point::max();
+}
+
+} // namespace appserver
+
+namespace appserver {
+
+void CallWatch::Guard::writing(std::chrono::milliseconds limit) {
+  std::lock_guard lock(m_watch.m_mutex);
+  m_watch.m_calls.at(m_id).call.writeBy = Clock::now() + limit;
+}
+
+void CallWatch::Guard::written() {
+  std::lock_guard lock(m_watch.m_mutex);
+  m_watch.m_calls.at(m_id).call.writeBy = Clock::time_point::max();
 }
 
 } // namespace appserver

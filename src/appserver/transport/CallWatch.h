@@ -2,7 +2,8 @@
 // Watches the calls a server is running, on a thread of its own: stops the
 // database statement of a call its client has given up on (cancelled, or
 // its deadline passed), and ends a call whose request has not arrived in
-// time, so an idle stream does not hold a server thread.
+// time or whose client has not taken a reply chunk in time, so an idle
+// stream or a stalled reader does not hold a server thread.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -21,6 +22,7 @@ class CallWatch {
     std::function<void()> stopStatement;  // stops the call's running statement
     std::function<void()> end;            // ends the call (its reads then fail)
     Clock::time_point readBy = Clock::time_point::max();  // the request must be in by then
+    Clock::time_point writeBy = Clock::time_point::max(); // the reply chunk being written must be taken by then
   };
 
   explicit CallWatch(std::chrono::milliseconds period = std::chrono::milliseconds(50));
@@ -36,6 +38,9 @@ class CallWatch {
     Guard(const Guard&) = delete;
     Guard& operator=(const Guard&) = delete;
     void requestRead();  // the request is in: the read time no longer applies
+    // A reply chunk is being written: the client must take it within limit.
+    void writing(std::chrono::milliseconds limit);
+    void written();
    private:
     CallWatch& m_watch;
     unsigned long long m_id;

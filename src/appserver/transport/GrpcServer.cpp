@@ -130,7 +130,7 @@ class GrpcServer::Service final : public velmor::wire::AppServer::Service {
       ChunkWriter out([&](std::string& data) {
         if (abandoned(ctx)) return false;
         chunk.mutable_data()->swap(data);
-        return writer->Write(chunk);
+        return watchedWrite(watch, [&] { return writer->Write(chunk); });
       });
       struct ToWire : PacketSink {
         PacketStreamWriter w;
@@ -175,7 +175,7 @@ class GrpcServer::Service final : public velmor::wire::AppServer::Service {
       velmor::wire::Chunk chunk;
       ChunkWriter out([&](std::string& data) {
         chunk.mutable_data()->swap(data);
-        return stream->Write(chunk);
+        return watchedWrite(watch, [&] { return stream->Write(chunk); });
       });
       PacketCodec::writeApplyResult(result, out);
     });
@@ -218,13 +218,23 @@ class GrpcServer::Service final : public velmor::wire::AppServer::Service {
       velmor::wire::Chunk chunk;
       ChunkWriter out([&](std::string& data) {
         chunk.mutable_data()->swap(data);
-        return stream->Write(chunk);
+        return watchedWrite(watch, [&] { return stream->Write(chunk); });
       });
       PacketCodec::writeCallReply(reply, out);
     });
   }
 
  private:
+  // Writes one reply chunk; the watch ends the call when the client does
+  // not take it in time, and the write then fails.
+  template <typename Write>
+  bool watchedWrite(CallWatch::Guard& watch, Write write) {
+    watch.writing(m_limits.writeStallTime);
+    const bool ok = write();
+    watch.written();
+    return ok;
+  }
+
   // Every call: the session is looked up before anything of the request is
   // read; a session's calls at once are counted; the call is watched, so a
   // request that does not come ends it and a client that gives up stops
@@ -263,6 +273,7 @@ GrpcServer::Limits GrpcServer::Limits::fromSettings() {
   l.maxThreads = setting("VELMOR_MAX_THREADS", l.maxThreads);
   l.streamsPerSession = setting("VELMOR_MAX_STREAMS_PER_SESSION", l.streamsPerSession);
   l.idleConnectionMs = setting("VELMOR_IDLE_MINUTES", 10) * 60 * 1000;
+  l.writeStallTime = std::chrono::seconds(setting("VELMOR_WRITE_STALL_SECONDS", 60));
   return l;
 }
 

@@ -29,11 +29,15 @@ class GrpcServer {
     int streamsPerSession = 16;                   // calls of one session at once
     std::chrono::milliseconds anonymousReadTime{10000};  // to send a request, without a session
     std::chrono::milliseconds sessionReadTime{120000};
+    // A client that takes no reply chunk for this long (it reads slowly and
+    // waits without a deadline) has its call ended, freeing the thread.
+    std::chrono::milliseconds writeStallTime{60000};
     int keepaliveMs = 60000;          // a ping after this long without traffic...
     int keepaliveTimeoutMs = 20000;   // ...unanswered this long closes the connection
     int idleConnectionMs = 10 * 60 * 1000;  // a connection without calls this long is closed
     // The defaults, changed by the settings VELMOR_MAX_REQUEST_MB,
-    // VELMOR_MAX_THREADS, VELMOR_MAX_STREAMS_PER_SESSION and VELMOR_IDLE_MINUTES.
+    // VELMOR_MAX_THREADS, VELMOR_MAX_STREAMS_PER_SESSION, VELMOR_IDLE_MINUTES
+    // and VELMOR_WRITE_STALL_SECONDS.
     static Limits fromSettings();
   };
   void setLimits(const Limits& limits) { m_limits = limits; }  // before start()

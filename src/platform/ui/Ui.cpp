@@ -52,7 +52,10 @@ void fitTitle(QMessageBox& box, const QString& caption) {
 
 int QtUi::messageBox(const QString& text, const QString& caption, MsgIcon icon,
                      MsgButtons buttons) {
-  QMessageBox box(QApplication::activeWindow());
+  // Over the modal window that holds the input, also while the focus is
+  // between windows (one question right after another).
+  QWidget* parent = QApplication::activeModalWidget();
+  QMessageBox box(parent ? parent : QApplication::activeWindow());
   box.setText(text);
   box.setWindowTitle(caption);
   switch (icon) {

@@ -182,6 +182,27 @@ TEST_P(ExhaustionAttack, AnOpenStreamsItsRowsAndStopsReadingWhenTheClientCancels
   EXPECT_TRUE(eventually([&] { return core->openEnded.load() == 2; }));
 }
 
+TEST_P(ExhaustionAttack, AReaderThatStopsTakingChunksWithoutADeadlineLosesItsCall) {
+  GrpcServer::Limits limits;
+  limits.writeStallTime = 500ms;
+  serve(limits);
+  const QString token = login(QStringLiteral("CONSULTA"), demoPassword());
+  ASSERT_FALSE(token.isEmpty());
+  auto ctx = contextFor(token);  // no deadline
+  velmor::wire::OpenRequest req;
+  req.set_provider("DtsPTemporal");
+  req.set_command_text("SELECT A.COD_EMPR, A.ACT_HORA, A.ACT_USUA FROM NM_DALVO A, NM_DALVO B, NM_DALVO C");
+  req.set_params(PacketCodec::encodeParams({}));
+  auto reader = stub->Open(ctx.get(), req);
+  velmor::wire::Chunk chunk;
+  if (!reader->Read(&chunk)) FAIL() << reader->Finish().error_message();
+  // The client reads nothing more: the server ends the call by itself
+  // instead of keeping a thread waiting for the client to read.
+  EXPECT_TRUE(eventually([&] { return core->openEnded.load() == 2; }));
+  while (reader->Read(&chunk)) {}
+  EXPECT_EQ(reader->Finish().error_code(), grpc::StatusCode::CANCELLED);
+}
+
 TEST_P(ExhaustionAttack, ASessionsCallsAtOnceAreCappedAndIdleRequestsEnd) {
   GrpcServer::Limits limits;
   limits.streamsPerSession = 3;

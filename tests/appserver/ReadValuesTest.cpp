@@ -1,0 +1,184 @@
+// Values read by the server come out as the database driver makes of them:
+// timestamps with and without fractions of a second, rounded the driver's
+// way, across a daylight-saving change, on both engines; on PostgreSQL every
+// number and text the server reads from the driver's text.
+#include "appserver/Database.h"
+#include "appserver/ValueReader.h"
+#include "common/ServerFixture.h"
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+#include <cmath>
+#include <ctime>
+#include <functional>
+#include <thread>
+
+using appserver::Database;
+
+namespace {
+
+// Texts as PostgreSQL writes timestamps; Madrid moves its clocks on
+// 2024-03-31 (02:00 -> 03:00) and 2024-10-27 (03:00 -> 02:00).
+const char* const kTexts[] = {
+    "2024-07-01 10:00:00",        "2024-07-01 10:00:00.5",     "2024-07-01 10:00:00.123456",
+    "2024-07-01 10:00:00.1235",   "2024-07-01 10:00:59.9996",  "2024-12-31 23:59:59.99999",
+    "2024-03-31 01:59:59.999",    "2024-03-31 02:30:00",       "2024-03-31 03:00:00.000001",
+    "2024-10-27 02:30:00.25",     "2024-10-27 03:00:00",       "2024-02-29 00:00:00",
+    "1899-12-30 00:00:00",        "2000-01-01 00:00:00.000500",
+};
+
+// Runs fn in a fresh thread with the Madrid time zone: the server keeps the
+// local date-times each thread built, and those of another zone must not mix in.
+void inMadrid(const std::function<void()>& fn) {
+  const QByteArray before = qgetenv("TZ");
+  qputenv("TZ", "Europe/Madrid");
+  tzset();
+  std::thread(fn).join();
+  if (before.isEmpty()) qunsetenv("TZ");
+  else qputenv("TZ", before);
+  tzset();
+}
+
+// The same moment in the same local form, or both invalid.
+void expectSame(const QDateTime& got, const QDateTime& want, const char* text) {
+  ASSERT_EQ(got.isValid(), want.isValid()) << text;
+  if (!want.isValid()) return;
+  EXPECT_EQ(got, want) << text;
+  EXPECT_EQ(got.timeSpec(), Qt::LocalTime) << text;
+  EXPECT_EQ(got.toString(Qt::ISODateWithMs), want.toString(Qt::ISODateWithMs)) << text;
+}
+
+TEST(PgTimestamp, ConvertsAsTheDriverDoesOrLeavesTheTextToIt) {
+  inMadrid([] {
+    for (const char* text : kTexts) {
+      const QDateTime driver = QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
+      const QDateTime direct = Database::pgTimestamp(text, int(qstrlen(text)));
+      // Invalid means "left to the driver" (a time the clocks skipped).
+      if (direct.isValid() || driver.isValid()) expectSame(direct, driver, text);
+    }
+    for (const char* other : {"0044-03-15 10:00:00 BC", "infinity", "12024-07-01 10:00:00", "2024-07-01 10:00",
+                              "2024-02-30 10:00:00", "2024-07-01 10:00:00+02", "2024-07-01T10:00:00"})
+      EXPECT_FALSE(Database::pgTimestamp(other, int(qstrlen(other))).isValid()) << other;
+  });
+}
+
+// A connection of the test's own to the fixture's database.
+QSqlDatabase direct(const QString& url) {
+  QSqlDatabase db;
+  if (url.startsWith(QLatin1String("sqlite:"))) {
+    db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("timestamps"));
+    db.setDatabaseName(url.mid(7));
+  } else {
+    const QUrl u(url);
+    db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("timestamps"));
+    db.setHostName(u.host());
+    db.setPort(u.port(5432));
+    db.setUserName(u.userName());
+    db.setDatabaseName(u.path().mid(1));
+  }
+  EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+  const QString schema = QUrlQuery(QUrl(url)).queryItemValue(QStringLiteral("schema"));
+  if (!schema.isEmpty()) QSqlQuery(db).exec(QStringLiteral("SET search_path TO ") + schema);
+  return db;
+}
+
+class Timestamps : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Timestamps, OpenReturnsTheStoredLocalTimes) {
+  const bool pg = GetParam();
+  if (pg && !test::ServerFixture::postgresAvailable()) GTEST_SKIP() << "VELMOR_TEST_PG not set";
+  inMadrid([pg] {
+    auto srv = pg ? test::ServerFixture::postgres(3) : test::ServerFixture::sqlite(3);
+    {
+      QSqlDatabase db = direct(srv.url());
+      int employee = 777000;
+      for (const char* text : kTexts) {
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO NM_DALVO (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, COD_EMPL, NRO_CONT, "
+                                          "PAG_ANIO, DIA_TRAB, SAL_DIGN, DIF_SALA, FEC_LIQU, TIP_LIQU, VAL_ACUM, VAL_PROY) "
+                                          "VALUES ('ADMIN', '%1', 'A', 1, %2, 'C1', 1, 360, 1, 0, '%1', 'A', 0, 0)")
+                               .arg(QLatin1String(text))
+                               .arg(employee++)))
+            << text << " " << q.lastError().text().toStdString();
+      }
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("timestamps"));
+    auto conn = srv.connect();
+    ASSERT_EQ(test::ServerFixture::login(*conn, QStringLiteral("ADMIN")), 0);
+    const remote::DataPacket p = conn->open(
+        QStringLiteral("DtsPNmDalvo"), QStringLiteral("SELECT * FROM NM_DALVO WHERE COD_EMPL BETWEEN 777000 AND 777999 ORDER BY COD_EMPL"), {});
+    ASSERT_EQ(p.rows.size(), qsizetype(std::size(kTexts)));
+    int column = -1;
+    for (int i = 0; i < p.fields.size(); ++i)
+      if (p.fields[i].name == QLatin1String("FEC_LIQU")) column = i;
+    ASSERT_GE(column, 0);
+    for (int r = 0; r < p.rows.size(); ++r) {
+      const QString text = QString::fromLatin1(kTexts[r]);
+      // The driver's conversion on PostgreSQL; on SQLite the server's own
+      // reading of the stored text (milliseconds, cut).
+      const QDateTime want = pg ? QDateTime::fromString(text, Qt::ISODate) : Database::parseDateTime(text);
+      expectSame(p.rows[r][column].toDateTime(), want, kTexts[r]);
+    }
+  });
+}
+
+// The same value, type included (NaN equal to NaN).
+bool sameValue(const QVariant& a, const QVariant& b) {
+  if (a.metaType() != b.metaType()) return false;
+  if (a.metaType().id() == QMetaType::Double && std::isnan(a.toDouble())) return std::isnan(b.toDouble());
+  return a == b;
+}
+
+TEST(PgValues, EveryCellIsWhatTheDriverReads) {
+  if (!test::ServerFixture::postgresAvailable()) GTEST_SKIP() << "VELMOR_TEST_PG not set";
+  auto srv = test::ServerFixture::postgres(20);
+  QSqlDatabase db = direct(srv.url());
+  // Texts beyond ASCII, padded and empty; the edges of the number types.
+  const char* const rows[] = {
+      "'', 'ñandú', 'Ä', -32768, 1e+20, -0.1, 'NaN', 'Infinity', 123456789.123456789, NULL",
+      "'X', ' ', 'B', 32767, -1.5e-300, 0, '-Infinity', 5e-324, -0.0, 2147483647",
+      "'ADMIN', 'C1          ', 'C', 0, 0.30000000000000004, 1, 2, 3, 4, -2147483648",
+  };
+  int employee = 888000;
+  for (const char* values : rows) {
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO NM_DALVO (ACT_USUA, NRO_CONT, TIP_LIQU, DIA_TRAB, SAL_DIGN, DIF_SALA, "
+                                      "PAG_ANIO, VAL_ACUM, VAL_PROY, CAS_CONT, ACT_HORA, ACT_ESTA, COD_EMPR, COD_EMPL, "
+                                      "FEC_LIQU) VALUES (%1, LOCALTIMESTAMP, 'A', 1, %2, '2024-01-31')")
+                           .arg(QString::fromUtf8(values))
+                           .arg(employee++)))
+        << q.lastError().text().toStdString();
+  }
+  const QString sql = QStringLiteral("SELECT * FROM NM_DALVO ORDER BY COD_EMPR, COD_EMPL, NRO_CONT, FEC_LIQU, TIP_LIQU");
+  auto conn = srv.connect();
+  ASSERT_EQ(test::ServerFixture::login(*conn, QStringLiteral("ADMIN")), 0);
+  const remote::DataPacket p = conn->open(QStringLiteral("DtsPNmDalvo"), sql, {});
+  QSqlQuery bare(db);
+  bare.setForwardOnly(true);
+  ASSERT_TRUE(bare.exec(sql));
+  int r = 0;
+  for (; bare.next(); ++r) {
+    ASSERT_LT(r, p.rows.size());
+    for (int c = 0; c < p.fields.size(); ++c) {
+      const QVariant want = appserver::ValueReader::convert(bare.value(c), p.fields[c].type, Database::PostgreSQL);
+      EXPECT_TRUE(sameValue(p.rows[r][c], want))
+          << p.fields[c].name.toStdString() << " row " << r << ": " << p.rows[r][c].toString().toStdString()
+          << " (" << p.rows[r][c].typeName() << ") instead of " << want.toString().toStdString();
+    }
+  }
+  EXPECT_EQ(r, p.rows.size());
+  EXPECT_GE(r, 23);
+  db.close();
+  db = QSqlDatabase();
+  QSqlDatabase::removeDatabase(QStringLiteral("timestamps"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Timestamps, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "PostgreSQL" : "SQLite"); });
+
+} // namespace
