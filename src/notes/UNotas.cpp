@@ -324,13 +324,23 @@ QVariant TFrmNotas::fechaServidor() {
   return m_servidor->appServer()->call(QStringLiteral("BuscarFechaServidor"), none);
 }
 
+// The panels keep their widths; a text wider than its panel gets a smaller
+// font rather than being cut.
+static void fitPanel(QLabel* l, const QString& text) {
+  l->setText(text);
+  QFont f = l->font();
+  while (QFontMetrics(f).horizontalAdvance(text) > l->contentsRect().width() && f.pointSizeF() > 6)
+    f.setPointSizeF(f.pointSizeF() - 0.5);
+  l->setFont(f);
+}
+
 void TFrmNotas::ponerEstado() {
   m_abierta = QDateTime::currentDateTime();
   const auto panels = SttsBrNotas->findChildren<QLabel*>();
   for (QLabel* l : panels) {
-    if (l->objectName().endsWith(u'0')) l->setText(FUsuario);
-    else if (l->objectName().endsWith(u'1')) l->setText(QStringLiteral("Notas y Alertas"));
-    else l->setText(m_abierta.toString(QStringLiteral("dd/MM/yyyy hh:mm")));
+    if (l->objectName().endsWith(u'0')) fitPanel(l, FUsuario);
+    else if (l->objectName().endsWith(u'1')) fitPanel(l, QStringLiteral("Notas y Alertas"));
+    else fitPanel(l, m_abierta.toString(QStringLiteral("dd/MM/yyyy hh:mm")));
   }
 }
 

@@ -6,6 +6,8 @@
 #include "platform/ui/DBCtrls.h"
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QLabel>
+#include <QStatusBar>
 #include <QPainter>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
@@ -59,6 +61,20 @@ TEST_F(NotesWindow, EachUserSeesOwnAndGenericNotes) {
     shown.sort();
     EXPECT_EQ(shown, c.expected) << c.user << " " << c.valor;
   }
+}
+
+// The caption of a field value's notes, and the status bar: the user, a
+// fixed text and the time the window opened, each whole in its panel.
+TEST_F(NotesWindow, CaptionAndStatusBar) {
+  openNotes("DIGITA", [&](TFrmNotas& w) {
+    EXPECT_EQ(w.windowTitle(), "Maestro Salario Digno-Empleado-1002");
+    const auto panels = w.SttsBrNotas->findChildren<QLabel*>();
+    ASSERT_EQ(panels.size(), 3);
+    EXPECT_EQ(panels[0]->text(), "DIGITA");
+    EXPECT_EQ(QDateTime::fromString(panels[2]->text(), "dd/MM/yyyy hh:mm").date(), QDate::currentDate());
+    for (QLabel* l : panels)
+      EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width()) << l->text().toStdString();
+  }, "COD_EMPL", "1002");
 }
 
 // The button's glyph follows the notes of the form; a field button without
