@@ -9,6 +9,7 @@
 #include "notes/NoteCount.h"
 #include "notes/NoteMail.h"
 #include "notes/NotesQueries.h"
+#include "notes/PriorityDrawing.h"
 #include "platform/LibraryLoader.h"
 #include "platform/db/DbErrors.h"
 #include "platform/db/Fields.h"
@@ -66,14 +67,18 @@ void setLabels(TDataSet& d, const QList<QPair<const char*, const char*>>& labels
 } // namespace
 
 void NotesTabBar::paintEvent(QPaintEvent*) {
+  // Every tab in the notes' colour; the current one is open to its page.
   QPainter p(this);
   for (int i = 0; i < count(); ++i) {
-    const QRect r = tabRect(i);
-    p.fillRect(r.adjusted(0, 0, -1, 0), i == currentIndex() ? QColor(203, 219, 234) : QColor(203, 219, 234).darker(110));
+    const QRect r = tabRect(i).adjusted(0, 0, -1, -1);
+    p.fillRect(r, QColor(203, 219, 234));
     p.setPen(QColor(128, 128, 128));
-    p.drawRect(r.adjusted(0, 0, -1, -1));
+    p.drawLine(r.topLeft(), r.topRight());
+    p.drawLine(r.topLeft(), r.bottomLeft());
+    p.drawLine(r.topRight(), r.bottomRight());
+    if (i != currentIndex()) p.drawLine(r.bottomLeft(), r.bottomRight());
     p.setPen(Qt::black);
-    p.drawText(r.adjusted(6, 4, 0, 0), Qt::AlignLeft | Qt::AlignTop, tabText(i));
+    p.drawText(tabRect(i).adjusted(6, 4, 0, 0), Qt::AlignLeft | Qt::AlignTop, tabText(i));
   }
 }
 
@@ -268,6 +273,7 @@ QWidget* TFrmNotas::crearPaginaNotas() {
   DBCCBPrio->setCodigos({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")});
   const QColor colours[] = {QColor(200, 30, 30), QColor(230, 180, 20), QColor(40, 150, 60)};
   for (int i = 0; i < 3; ++i) DBCCBPrio->setItemIcon(i, priorityIcon(colours[i]));
+  drawPrioritiesWithIcons(DBCCBPrio);
   a->addWidget(DBCCBPrio, 2, 1, 1, 3);
   g->addWidget(alert, 7, 0, 1, 2);
   g->setRowStretch(8, 1);
@@ -318,13 +324,23 @@ QVariant TFrmNotas::fechaServidor() {
   return m_servidor->appServer()->call(QStringLiteral("BuscarFechaServidor"), none);
 }
 
+// The panels keep their widths; a text wider than its panel gets a smaller
+// font rather than being cut.
+static void fitPanel(QLabel* l, const QString& text) {
+  l->setText(text);
+  QFont f = l->font();
+  while (QFontMetrics(f).horizontalAdvance(text) > l->contentsRect().width() && f.pointSizeF() > 6)
+    f.setPointSizeF(f.pointSizeF() - 0.5);
+  l->setFont(f);
+}
+
 void TFrmNotas::ponerEstado() {
   m_abierta = QDateTime::currentDateTime();
   const auto panels = SttsBrNotas->findChildren<QLabel*>();
   for (QLabel* l : panels) {
-    if (l->objectName().endsWith(u'0')) l->setText(FUsuario);
-    else if (l->objectName().endsWith(u'1')) l->setText(QStringLiteral("Notas y Alertas"));
-    else l->setText(m_abierta.toString(QStringLiteral("dd/MM/yyyy hh:mm")));
+    if (l->objectName().endsWith(u'0')) fitPanel(l, FUsuario);
+    else if (l->objectName().endsWith(u'1')) fitPanel(l, QStringLiteral("Notas y Alertas"));
+    else fitPanel(l, m_abierta.toString(QStringLiteral("dd/MM/yyyy hh:mm")));
   }
 }
 

@@ -38,10 +38,13 @@ class FormTest : public E2eTest {
   }
 
   // The message box now open, with its text.
+  // The system's texts break lines with "\r" or "\r\n"; the box shows
+  // each as a line feed.
   QJsonObject expectBox(const QString& text) {
     const QJsonObject box = expectWindow("QMessageBox");
     const auto label = app->find(box, "qt_msgbox_label");
-    EXPECT_TRUE(label && label->value("text").toString() == text)
+    const QString shown = QString(text).replace("\r\n", "\n").replace('\r', '\n');
+    EXPECT_TRUE(label && label->value("text").toString() == shown)
         << "box says " << (label ? label->value("text").toString() : QString("nothing")).toStdString();
     return box;
   }
@@ -157,28 +160,61 @@ class FormTest : public E2eTest {
     EXPECT_TRUE(waitUntil([&] { return textOf("DBEdit2") == employee; }));
   }
 
+  // The window found by key once the window manager has placed it: its
+  // place the same in two readings in a row.
+  QJsonObject settledWindow(const QString& key) {
+    QJsonObject w = expectWindow(key);
+    if (w.isEmpty()) return w;
+    waitUntil([&] {
+      QThread::msleep(150);
+      const auto now = app->findWindow(key);
+      if (!now) return false;
+      const bool same = rectOf(*now) == rectOf(w);
+      w = *now;
+      return same;
+    });
+    return w;
+  }
+
   // Picks day `day` of the shown month in the calendar of the date button.
+  // The click is read back from the calendar before Aceptar; a click that
+  // the calendar did not take (it moved meanwhile) is made again.
   QDate pickDate(int day) {
     app->click(widget("VrFecha1"));
-    const QJsonObject cal = expectWindow("VelmorDate");
-    if (cal.isEmpty()) return {};
-    const auto month = app->find(cal, "MnthClndrVelmor");
-    const auto view = app->find(cal, "qt_calendar_calendarview");
-    if (!month || !view) return {};
-    const QJsonArray cells = view->value("cells").toArray();
-    // Rows 1.. hold the days; the first row with `day` after a lower one is
-    // in the shown month (trailing days of the month before come first).
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const QJsonObject cal = settledWindow("VelmorDate");
+      if (cal.isEmpty()) return {};
+      const auto month = app->find(cal, "MnthClndrVelmor");
+      const auto view = app->find(cal, "qt_calendar_calendarview");
+      if (!month || !view) return {};
+      const auto cell = dayCell(*view, day);
+      if (!cell) return {};
+      app->clickCell(*view, cell->first, cell->second);
+      const QDate picked(month->value("year").toInt(), month->value("month").toInt(), day);
+      const bool taken = waitUntil(
+          [&] {
+            const auto now = app->findWindow("VelmorDate");
+            const auto m = now ? app->find(*now, "MnthClndrVelmor") : std::nullopt;
+            return m && m->value("selected").toString() == picked.toString(Qt::ISODate);
+          },
+          2000);
+      if (!taken) continue;
+      app->screenshot("calendar");
+      app->click(cal, "BtnAceptar");
+      EXPECT_TRUE(app->waitWindowGone("VelmorDate"));
+      return picked;
+    }
+    ADD_FAILURE() << "the calendar did not take day " << day;
+    return {};
+  }
+  // Rows 1.. hold the days; the first row with `day` after a lower one is
+  // in the shown month (trailing days of the month before come first).
+  static std::optional<std::pair<int, int>> dayCell(const QJsonObject& view, int day) {
+    const QJsonArray cells = view.value("cells").toArray();
     for (int r = 1; r < cells.size(); ++r)
       for (int c = 0; c < 7; ++c)
-        if (cells.at(r).toArray().at(c).toString() == QString::number(day) && (r > 1 || day < 8)) {
-          app->clickCell(*view, r, c);
-          const QDate picked(month->value("year").toInt(), month->value("month").toInt(), day);
-          app->screenshot("calendar");
-          app->click(cal, "BtnAceptar");
-          EXPECT_TRUE(app->waitWindowGone("VelmorDate"));
-          return picked;
-        }
-    return {};
+        if (cells.at(r).toArray().at(c).toString() == QString::number(day) && (r > 1 || day < 8)) return std::pair{r, c};
+    return std::nullopt;
   }
 
   // In the group update dialog: walks down the VALOR column with the arrow

@@ -5,6 +5,7 @@
 #include "common/SmtpTestServer.h"
 #include "e2e/FormSteps.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -139,6 +140,10 @@ TEST_F(Notes, FormNoteWithAlertFileAndMail) {
   QJsonObject w = openNotes("NotasVelmor");
   ASSERT_FALSE(w.isEmpty());
   EXPECT_EQ(w.value("title").toString(), "Maestro Salario Digno");
+  // The status bar: the user and the time the window opened.
+  EXPECT_EQ(in(w, "SttsBrNotasPanel0").value("text").toString(), "ADMIN");
+  const Widget opened = in(w, "SttsBrNotasPanel2");
+  EXPECT_EQ(QDateTime::fromString(opened.value("text").toString(), "dd/MM/yyyy hh:mm").date(), QDate::currentDate());
   app->screenshot("empty-notes");
   ASSERT_NO_FATAL_FAILURE(closeNotes(w));
   EXPECT_TRUE(waitUntil([&] { return indicator("NotasVelmor") == "NOTAS"; }));

@@ -4,6 +4,13 @@
 #include "notes/NoteCheckBox.h"
 #include "notes/VNotas.h"
 #include "platform/ui/DBCtrls.h"
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
+#include <QStatusBar>
+#include <QPainter>
+#include <QStyleOptionComboBox>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QPushButton>
@@ -54,6 +61,20 @@ TEST_F(NotesWindow, EachUserSeesOwnAndGenericNotes) {
     shown.sort();
     EXPECT_EQ(shown, c.expected) << c.user << " " << c.valor;
   }
+}
+
+// The caption of a field value's notes, and the status bar: the user, a
+// fixed text and the time the window opened, each whole in its panel.
+TEST_F(NotesWindow, CaptionAndStatusBar) {
+  openNotes("DIGITA", [&](TFrmNotas& w) {
+    EXPECT_EQ(w.windowTitle(), "Maestro Salario Digno-Empleado-1002");
+    const auto panels = w.SttsBrNotas->findChildren<QLabel*>();
+    ASSERT_EQ(panels.size(), 3);
+    EXPECT_EQ(panels[0]->text(), "DIGITA");
+    EXPECT_EQ(QDateTime::fromString(panels[2]->text(), "dd/MM/yyyy hh:mm").date(), QDate::currentDate());
+    for (QLabel* l : panels)
+      EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width()) << l->text().toStdString();
+  }, "COD_EMPL", "1002");
 }
 
 // The button's glyph follows the notes of the form; a field button without
@@ -231,6 +252,55 @@ TEST_F(NotesWindow, DeletingANoteWithTwoFiles) {
             "La nota seleccionada contiene archivos asociados que serán eliminados.\r\nDesea continuar?");
   EXPECT_EQ(one("SELECT COUNT(*) FROM GN_NFILE WHERE RMT_NOTA = 3").toInt(), 0);
   EXPECT_EQ(one("SELECT COUNT(*) FROM GN_NOTAS WHERE RMT_NOTA = 3").toInt(), 0);
+}
+
+// The leftmost column of img, from `from` on, with a dark (text) pixel.
+int firstDarkColumn(const QImage& img, int from, int to) {
+  for (int x = from; x < to; ++x)
+    for (int y = 0; y < img.height(); ++y)
+      if (qGray(img.pixel(x, y)) < 90) return x;
+  return -1;
+}
+
+// The window draws its page tabs in the notes' colour with the caption 6
+// pixels in, and each priority with its icon and the text 22 pixels in, in
+// the list and in the closed box.
+TEST(NotesDrawing, TabsAndPriorities) {
+  TFrmNotas w;
+  w.show();
+  QTabBar* tabs = w.PageControl1->tabBar();
+  const QImage bar = tabs->grab().toImage();
+  for (int i = 0; i < tabs->count(); ++i) {
+    const QRect r = tabs->tabRect(i);
+    EXPECT_EQ(QColor(bar.pixel(r.left() + 3, r.center().y())), QColor(203, 219, 234)) << "tab " << i;
+    const QImage inner = bar.copy(r.adjusted(1, 1, -1, -3));  // inside the tab's lines
+    EXPECT_GE(firstDarkColumn(inner, 0, inner.width()) + 1, 6) << "tab " << i;
+  }
+
+  QComboBox* prio = w.DBCCBPrio;
+  prio->setEnabled(true);  // as with an alert: black text
+  QImage item(160, 20, QImage::Format_RGB32);
+  item.fill(Qt::white);
+  {
+    QPainter p(&item);
+    QStyleOptionViewItem opt;
+    opt.rect = item.rect();
+    opt.palette = prio->palette();
+    prio->view()->itemDelegate()->paint(&p, opt, prio->model()->index(0, 0));
+  }
+  EXPECT_GT(QColor(item.pixel(9, 10)).red(), 150) << "no icon of Alta";
+  const int text = firstDarkColumn(item, 19, item.width());
+  EXPECT_GE(text, 22);
+  EXPECT_LE(text, 24);
+
+  prio->setCurrentIndex(2);
+  const QImage closed = prio->grab().toImage();
+  QStyleOptionComboBox opt;
+  opt.initFrom(prio);
+  const QRect field = prio->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, prio);
+  const int shown = firstDarkColumn(closed.copy(field), 19, field.width());
+  EXPECT_GE(shown, 22);
+  EXPECT_LE(shown, 24);
 }
 
 } // namespace

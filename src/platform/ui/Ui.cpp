@@ -50,13 +50,20 @@ void fitTitle(QMessageBox& box, const QString& caption) {
                   grid->columnCount());
 }
 
+QString shownText(const QString& text) {
+  QString out = text;
+  out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  out.replace(u'\r', u'\n');
+  return out;
+}
+
 int QtUi::messageBox(const QString& text, const QString& caption, MsgIcon icon,
                      MsgButtons buttons) {
   // Over the modal window that holds the input, also while the focus is
   // between windows (one question right after another).
   QWidget* parent = QApplication::activeModalWidget();
   QMessageBox box(parent ? parent : QApplication::activeWindow());
-  box.setText(text);
+  box.setText(shownText(text));
   box.setWindowTitle(caption);
   switch (icon) {
     case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;

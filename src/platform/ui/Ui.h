@@ -38,6 +38,10 @@ enum ModalResult : int {
 // Widens a message box so the window manager shows its whole title.
 void fitTitle(QMessageBox& box, const QString& caption);
 
+// A message as a box shows it: the messages break their lines with "\r" or
+// "\r\n", which a label draws as a blank; each becomes a line feed.
+QString shownText(const QString& text);
+
 class Ui {
  public:
   virtual ~Ui() = default;

@@ -47,9 +47,9 @@ extern "C" void PGnMostrarError(void* window, const char16_t* title, const char1
   box.setObjectName(QStringLiteral("VMiErrorWindow"));
   box.setWindowTitle(caption);
   box.setIcon(QMessageBox::Critical);
-  box.setText(message);
+  box.setText(platform::shownText(message));
   box.setInformativeText(kindDescription(kindText));
-  box.setDetailedText(more.join(QLatin1Char('\n')));
+  box.setDetailedText(platform::shownText(more.join(QLatin1Char('\n'))));
   box.setStandardButtons(QMessageBox::Ok);
   platform::fitTitle(box, caption);
   if (ui)

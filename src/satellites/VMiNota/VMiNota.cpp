@@ -2,6 +2,7 @@
 #include "platform/SuitePaths.h"
 #include "platform/db/TClientDataSet.h"
 #include "platform/db/TCustomRemoteServer.h"
+#include "platform/ui/Ui.h"
 #include "satellites/VMiNota/NotesPdf.h"
 
 #include <QDesktopServices>
@@ -55,7 +56,7 @@ extern "C" void PImprimirNota(void* window, void* server, const char16_t* usuari
     g_last = path;
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
   } catch (const std::exception& e) {
-    QMessageBox::warning(parent, QStringLiteral("Notas"), QString::fromUtf8(e.what()));
+    QMessageBox::warning(parent, QStringLiteral("Notas"), platform::shownText(QString::fromUtf8(e.what())));
   }
 }
 
