@@ -145,28 +145,29 @@ void TfrmFormaMaestro::GnNormaFormCreate() {
 
 // ---- the sibling libraries
 
+namespace {
+
+// The form's handle of one library, made on first use.
+SiblingLibrary& libraryIn(std::unique_ptr<SiblingLibrary>& slot, const char* fileName, const char* failureMessage) {
+  if (!slot)
+    slot = std::make_unique<SiblingLibrary>(QString::fromLatin1(fileName), QString::fromUtf8(failureMessage));
+  return *slot;
+}
+
+}  // namespace
+
 SiblingLibrary& TfrmFormaMaestro::graphLibrary() {
-  if (!m_graphLib)
-    m_graphLib = std::make_unique<SiblingLibrary>(
-        QStringLiteral("VMirGrafica.dll"),
-        QStringLiteral("No se ha sido posible cargar la librería Gráficos: VMirGrafica.dll."));
-  return *m_graphLib;
+  return libraryIn(m_graphLib, "VMirGrafica.dll",
+                   "No se ha sido posible cargar la librería Gráficos: VMirGrafica.dll.");
 }
 
 SiblingLibrary& TfrmFormaMaestro::mailLibrary() {
-  if (!m_mailLib)
-    m_mailLib = std::make_unique<SiblingLibrary>(
-        QStringLiteral("VMiCorreo.dll"),
-        QStringLiteral("No se ha sido posible cargar la librería de Correos: VMiCorreo.dll."));
-  return *m_mailLib;
+  return libraryIn(m_mailLib, "VMiCorreo.dll", "No se ha sido posible cargar la librería de Correos: VMiCorreo.dll.");
 }
 
 SiblingLibrary& TfrmFormaMaestro::reportManagerLibrary() {
-  if (!m_reportManagerLib)
-    m_reportManagerLib = std::make_unique<SiblingLibrary>(
-        QStringLiteral("VMiManRepo.dll"),
-        QStringLiteral("No se ha sido posible cargar la librería de Reportes: VMiManRepo.dll."));
-  return *m_reportManagerLib;
+  return libraryIn(m_reportManagerLib, "VMiManRepo.dll",
+                   "No se ha sido posible cargar la librería de Reportes: VMiManRepo.dll.");
 }
 
 void TfrmFormaMaestro::callSibling(SiblingLibrary& lib, const char* exportName,
