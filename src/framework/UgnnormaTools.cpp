@@ -236,6 +236,9 @@ void TfrmFormaMaestro::GenerarReportes1Click() {
 
 void TfrmFormaMaestro::CargarMenuGraficas() {
   DefaultCursorAfter restore;
+  // A start-up that stopped early (no company, an error) built no tools
+  // menu; the graph button still works.
+  if (!Graficas1) return;
   Graficas1->clear();
   addFixedItems(this, Graficas1, &TfrmFormaMaestro::SpdBttnGraphClick, &TfrmFormaMaestro::Eliminar2Click,
                 &TfrmFormaMaestro::EditarGraficaDinamicaClick);

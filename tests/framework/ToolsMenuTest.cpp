@@ -439,6 +439,20 @@ TEST_F(ToolsOnPostgresTest, ColumnSumOverTheQueryWithItsParameter) {
   EXPECT_EQ(lastMessage(), qry()->FieldByName("DIF_SALA")->DisplayLabel() + " : " + FormatFloat("#,###.##", expected));
 }
 
+TEST_F(ToolsMenuTest, AStartUpThatStopsBeforeTheMenusLeavesTheGraphButtonAndTheQueryWorking) {
+  execSql(*srv, "DELETE FROM GN_UEMPR WHERE COD_USUA = 'ADMIN'");
+  start();
+  ASSERT_FALSE(ui.texts().isEmpty());  // the user is told about the companies
+  EXPECT_EQ(form->Graficas1, nullptr);
+  ui.queueModal([](QDialog& d) {
+    EXPECT_EQ(d.objectName(), "FrmGenerarGrafica");
+    return int(platform::mrCancel);
+  });
+  click([&] { form->SpdBttnGraphClick(); });
+  click([&] { form->DBQbe1Click(); });
+  EXPECT_TRUE(ui.allUsed());
+}
+
 TEST_F(ToolsMenuTest, TheServerRefusesGraphsWithoutThePrintRight) {
   withoutPrintRight();
   start();
