@@ -84,7 +84,7 @@ void TfrmFormaMaestro::buildToolsMenus() {
   // Reports and graphs go with the right that governs the graph button.
   Reportes1 = toolSubmenu(QStringLiteral("&Reportes"), QStringLiteral("Reportes1"), QStringLiteral("reportes"));
   new EnabledMirror(SpdBttnGraph, Reportes1->menuAction());
-  addFixedItems(this, Reportes1, [this] { SpdBttnReportes->click(); },
+  addFixedItems(this, Reportes1, &TfrmFormaMaestro::SpdBttnReportesClick,
                 &TfrmFormaMaestro::EliminarReportesDinamicos1Click, &TfrmFormaMaestro::EditarReporteDinamicos1Click);
   Graficas1 = toolSubmenu(QStringLiteral("&Graficas"), QStringLiteral("Graficas1"), QStringLiteral("graficas"));
   new EnabledMirror(SpdBttnGraph, Graficas1->menuAction());
@@ -92,7 +92,7 @@ void TfrmFormaMaestro::buildToolsMenus() {
                 &TfrmFormaMaestro::EditarGraficaDinamicaClick);
   CombinacionconWord1 = toolSubmenu(QStringLiteral("Combinacion con &Word"), QStringLiteral("CombinacionconWord1"),
                                     QStringLiteral("word"));
-  addFixedItems(this, CombinacionconWord1, [this] { SpBAyuda->click(); },
+  addFixedItems(this, CombinacionconWord1, &TfrmFormaMaestro::SpBAyudaClick,
                 &TfrmFormaMaestro::EliminarCombinacionWord1Click, &TfrmFormaMaestro::EditarCombinacionWord1Click);
   Correo1->addSeparator();
   SumatoriaColumna1 = toolItem(Correo1, QStringLiteral("SumatoriaColumna1"), QStringLiteral("&Sumatoria Columna"),
