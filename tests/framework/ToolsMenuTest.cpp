@@ -79,6 +79,19 @@ class ToolsMenuTest : public SalaryFormTest {
   void click(F f) {
     form->guarded(f);
   }
+  // Opens the company's rows of one liquidation type through a statement
+  // with an alias, a parameter and an ORDER BY, and sums DIF_SALA from the grid.
+  void sumDifferenceOfType(const QString& type) {
+    qry()->Close();
+    qry()->setCommandText("select * from nm_dalvo a where a.cod_empr = :empresa and a.tip_liqu = '" + type +
+                          "' order by a.cod_empl");
+    qry()->ParamByName("empresa")->setAsInteger(1);
+    qry()->Open();
+    ASSERT_FALSE(qry()->IsEmpty());
+    focusColumn("DIF_SALA");
+    click([&] { form->SumatoriaColumna(); });
+    ASSERT_TRUE(ui.errorWindows.isEmpty()) << ui.errorWindows.join("\n").toStdString();
+  }
   // The user's rights on the server lose print, preview, graphs and export.
   void withoutPrintRight() {
     execSql(*srv, "UPDATE GN_PERMI SET LET_PERM = 'SSSSNSSSS' WHERE COD_USUA = 'ADMIN'");
@@ -211,16 +224,8 @@ TEST(ColumnSumFields, OnlySmallIntIntegerAndFloat) {
 
 TEST_F(ToolsMenuTest, ColumnSumShowsTheSumOfTheFocusedColumnOverTheQuery) {
   start();
-  qry()->Close();
   execSql(*srv, "UPDATE NM_DALVO SET TIP_LIQU = 'n' WHERE COD_EMPR = 1 AND DIA_TRAB >= 345");
-  qry()->setCommandText("select * from nm_dalvo a where a.cod_empr = :empresa and a.tip_liqu = 'n' "
-                        "order by a.cod_empl");
-  qry()->ParamByName("empresa")->setAsInteger(1);
-  qry()->Open();
-  ASSERT_FALSE(qry()->IsEmpty());
-  focusColumn("DIF_SALA");
-  click([&] { form->SumatoriaColumna(); });
-  ASSERT_TRUE(ui.errorWindows.isEmpty()) << ui.errorWindows.join("\n").toStdString();
+  ASSERT_NO_FATAL_FAILURE(sumDifferenceOfType("n"));
   // The sum covers the rows the grid shows: capitals but for the quoted
   // 'n', and the parameter keeps its value.
   const double expected =
@@ -424,15 +429,7 @@ TEST_F(ToolsOnPostgresTest, GraphsAreCreatedOpenedOnTheRowsEditedAndDeleted) {
 
 TEST_F(ToolsOnPostgresTest, ColumnSumOverTheQueryWithItsParameter) {
   start();
-  qry()->Close();
-  qry()->setCommandText("select * from nm_dalvo a where a.cod_empr = :empresa and a.tip_liqu = 'N' "
-                        "order by a.cod_empl");
-  qry()->ParamByName("empresa")->setAsInteger(1);
-  qry()->Open();
-  ASSERT_FALSE(qry()->IsEmpty());
-  focusColumn("DIF_SALA");
-  click([&] { form->SumatoriaColumna(); });
-  ASSERT_TRUE(ui.errorWindows.isEmpty()) << ui.errorWindows.join("\n").toStdString();
+  ASSERT_NO_FATAL_FAILURE(sumDifferenceOfType("N"));
   const double expected =
       serverValue("SELECT SUM(DIF_SALA) FROM NM_DALVO WHERE COD_EMPR = 1 AND TIP_LIQU = 'N'").toDouble();
   ASSERT_FALSE(ui.messages.empty());
