@@ -2,12 +2,8 @@
 // to the database writer while the wait window is up.
 #include "export/UGnExcex.h"
 #include "export/UVAccessExport.h"
-#include "platform/ui/Ui.h"
 #include "reports/UGnEspera.h"
 
-#include <QGuiApplication>
-#include <QLabel>
-#include <QScreen>
 #include <memory>
 
 namespace {
@@ -24,14 +20,7 @@ void TFrmExcelex::AccessExport(TDataSet* FDataset, const QString& pStTipoUsuario
   VAccessExport1->setDataset(FDataset);
   // The wait window lives exactly as long as the copy, on every path.
   std::unique_ptr<TFrmEspera> wait;
-  VAccessExport1->OnStart = [&wait] {
-    wait = std::make_unique<TFrmEspera>();
-    wait->Label1->setText(QString::fromUtf8(kWaitText));
-    if (QScreen* s = QGuiApplication::primaryScreen())
-      wait->move(s->availableGeometry().center() - wait->rect().center());
-    wait->show();
-    platform::ui().processMessages();
-  };
+  VAccessExport1->OnStart = [&wait] { wait = TFrmEspera::Mostrar(QString::fromUtf8(kWaitText)); };
   VAccessExport1->OnFinish = [&wait] { wait.reset(); };
   VAccessExport1->ExportarDataSet();
 }

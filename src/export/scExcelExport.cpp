@@ -11,9 +11,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QLabel>
-#include <QScreen>
 #include <QTemporaryFile>
 #include <malloc.h>
 
@@ -43,17 +40,6 @@ class FrozenDataSet {
   TDataSet* m_ds;
   TDataSetNotifyEvent m_before, m_after;
 };
-
-// The wait window, centred, for as long as the export runs.
-std::unique_ptr<TFrmEspera> showWaitWindow() {
-  auto w = std::make_unique<TFrmEspera>();
-  w->Label1->setText(QString::fromUtf8(kWaitText));
-  if (QScreen* s = QGuiApplication::primaryScreen())
-    w->move(s->availableGeometry().center() - w->rect().center());
-  w->show();
-  platform::ui().processMessages();
-  return w;
-}
 
 // Lets pending events run between blocks of rows, at most every 25 ms:
 // often enough for the wait window's clock and the user, while a long
@@ -85,6 +71,8 @@ double dateSerial(const QVariant& v) {
   return serialOfDate(dt.date()) + serialOfTime(dt.time());
 }
 
+// The text of a cell written without the program: memos are trimmed
+// before and after the cut.
 QString trimmedText(const TField& f) {
   QString s = f.AsString();
   if (f.DataType() == FieldType::Memo) s = s.trimmed().left(kMemoChars);
@@ -130,7 +118,7 @@ QString TscExcelExport::sheetTitle() const {
 void TscExcelExport::ExportDataSet() {
   checkArguments();
   m_written.clear();
-  const auto wait = showWaitWindow();
+  const auto wait = TFrmEspera::Mostrar(QString::fromUtf8(kWaitText));
   FIntExcelVersion = excel::DetectarVersionExcel();
   FRecExcelRestrictions = excel::RestriccionesDeVersion(FIntExcelVersion);
   try {
@@ -232,7 +220,8 @@ void TscExcelExport::writeCell(int row, int col, const Column& column, const QVa
     case Column::Text: {
       // Most cells hold their own type: read it in place, convert the rest.
       QString s = v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : v.toString();
-      if (column.memo) s = s.trimmed().left(kMemoChars);
+      // A memo gives its first characters, trimmed after the cut.
+      if (column.memo) s.truncate(kMemoChars);
       FExcelWorksheet->writeText(row, col, s.trimmed(), column.format);
       break;
     }

@@ -61,6 +61,10 @@ TField* addCalculatedText(TDataSet& ds, const QString& name, int size, const QSt
 
 void TfrmFormaMaestro::wireExcelExport() {
   guardedConnect(SpExportaExcel, &QToolButton::clicked, this, &TfrmFormaMaestro::SpBExcelClick);
+  // The export query's dataset reads for one export: no company filter and
+  // no audit stamps.
+  CdsTmpExpExcel->setCompany(0);
+  CdsTmpExpExcel->setSAuditFields(false);
 }
 
 void TfrmFormaMaestro::applyExportRights() {

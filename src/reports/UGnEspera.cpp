@@ -2,8 +2,10 @@
 
 #include "platform/ui/Ui.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -38,7 +40,16 @@ TFrmEspera::TFrmEspera(QWidget* parent) : QWidget(parent, Qt::Dialog) {
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(1000);
   connect(Timer1, &QTimer::timeout, this, &TFrmEspera::Timer1Timer);
+}
 
+std::unique_ptr<TFrmEspera> TFrmEspera::Mostrar(const QString& message) {
+  auto w = std::make_unique<TFrmEspera>();
+  w->Label1->setText(message);
+  if (QScreen* s = QGuiApplication::primaryScreen())
+    w->move(s->availableGeometry().center() - w->rect().center());
+  w->show();
+  platform::ui().processMessages();
+  return w;
 }
 
 QString TFrmEspera::TiempoTranscurrido(qint64 milliseconds) {

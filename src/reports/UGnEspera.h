@@ -4,6 +4,7 @@
 // clock current once a second while the caller lets pending events run.
 #include <QDateTime>
 #include <QWidget>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
@@ -13,6 +14,10 @@ class TFrmEspera : public QWidget {
   Q_OBJECT
  public:
   explicit TFrmEspera(QWidget* parent = nullptr);
+
+  // What every caller does: a wait window with its message, shown in the
+  // middle of the screen, with pending events run once so it is painted.
+  static std::unique_ptr<TFrmEspera> Mostrar(const QString& message);
 
   // "0h:00m:00s": hours without leading zero, two-digit minutes and seconds.
   static QString TiempoTranscurrido(qint64 milliseconds);

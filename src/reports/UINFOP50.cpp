@@ -122,9 +122,10 @@ void TFrmInfoP50::buildLayout() {
 }
 
 void TFrmInfoP50::Inicializar(int pCantidadDeRegistros, bool pResetAll) {
-  // The empty announcement must not start the run's clock: it starts at the
-  // first real item.
-  LNombreItemActual->clear();
+  // The empty announcement takes the item's time and, on a run that goes
+  // on without a reset, the run's start when none was taken yet; a reset
+  // drops that start, so a new run's clock starts at its first real item.
+  announce(QString(), FItemActual + 1);
   FItemsAProcesar = pCantidadDeRegistros;
   FItemActual = 0;
   showCounter();

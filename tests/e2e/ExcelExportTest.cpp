@@ -127,5 +127,23 @@ TEST_F(ExcelExport, WithoutAProgramTheWorkbookIsSavedWhereTheUserSays) {
   EXPECT_EQ(x.sheetName, QStringLiteral("QryNmDalvo"));
 }
 
+TEST_F(ExcelExport, ExportMenuItemsOpenTheChoosersAndCloseWritesNothing) {
+  ASSERT_NO_FATAL_FAILURE(startWithProgram(""));
+  const struct { const char* item; const char* title; } items[] = {
+      {"Exportar a Excel", "VelmoR ZOZ - Exportar Excel"}, {"Exportar a MS Access", "VelmoR ZOZ - Exportar MS Access"}};
+  for (const auto& i : items) {
+    ASSERT_TRUE(app->chooseMenu(form(), {"Exportar", i.item})) << i.item;
+    const QJsonObject chooser = expectWindow("FrmExcelex");
+    ASSERT_FALSE(chooser.isEmpty()) << i.item;
+    EXPECT_EQ(chooser.value("title").toString(), QString::fromUtf8(i.title));
+    EXPECT_GT(listRows(chooser, "LstCdgDatos"), 3) << i.item;
+    app->screenshot(i.item);
+    ASSERT_TRUE(app->click(chooser, "BitBtn2"));
+    ASSERT_TRUE(app->waitWindowGone("FrmExcelex")) << i.item;
+    EXPECT_FALSE(app->findWindow("QFileDialog"));
+    EXPECT_FALSE(app->findWindow("QMessageBox"));
+  }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace e2e {
 namespace {
@@ -17,7 +18,10 @@ class WordAndHelp : public FormTest {
     FormTest::SetUp();
     // The user's desktop, a word processor and a desktop opener that only
     // record what they were given.
-    user = app->dbFile().section('/', 0, -2) + "/user";
+    // The desktop lives in a short temporary folder: the merge stores its
+    // paths in 150 characters, which a deep build folder would exceed.
+    ASSERT_TRUE(userHome.isValid());
+    user = userHome.path();
     bin = app->dbFile().section('/', 0, -2) + "/fakebin";
     QDir().mkpath(user);
     QDir().mkpath(bin);
@@ -80,6 +84,7 @@ class WordAndHelp : public FormTest {
     ASSERT_TRUE(app->waitWindowGone("FrmCrearWord"));
   }
 
+  QTemporaryDir userHome;
   QString user, bin, folder;
 };
 

@@ -18,6 +18,26 @@ using remote::FieldType;
 
 namespace {
 
+// A cell as the reader must find it: type, value (numbers compared as
+// numbers) and number format.
+struct ExpectedCell {
+  const char* ref;
+  const char* type;
+  const char* value;
+  const char* format;
+};
+
+template <size_t N>
+void expectCells(const test::XlsxFile& x, const ExpectedCell (&cells)[N]) {
+  for (const ExpectedCell& c : cells) {
+    const test::XlsxCell cell = x.cells.value(QLatin1String(c.ref));
+    EXPECT_EQ(cell.type, QLatin1String(c.type)) << c.ref;
+    if (cell.type == u"n") EXPECT_NEAR(cell.value.toDouble(), QString::fromLatin1(c.value).toDouble(), 1e-9) << c.ref;
+    else EXPECT_EQ(cell.value, QLatin1String(c.value)) << c.ref;
+    EXPECT_EQ(cell.format, QLatin1String(c.format)) << c.ref;
+  }
+}
+
 class ExcelExport : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -83,19 +103,13 @@ TEST_F(ExcelExport, WritesTypedFormattedCellsAndShowsTheWorkbook) {
   EXPECT_EQ(x.lastRow, 26);               // headers and 25 records
   EXPECT_EQ(x.text("A1"), QStringLiteral("Nombre"));
   EXPECT_EQ(x.text("B1"), QStringLiteral("COD_EMPL"));
-  const struct { const char* ref; const char* type; const char* value; const char* format; } cells[] = {
+  const ExpectedCell cells[] = {
       {"A2", "inlineStr", "Empleado 1", "@"}, {"B2", "n", "1001", "0"},
       {"C2", "n", "1234568.5", "#,##0.00"},   {"D2", "n", "99.25", "$ #,##0.00"},
       {"E2", "n", "1", "0"},                  {"F2", "n", "45293", "dd/mm/yyyy"},
       {"G2", "b", "0", "General"},            {"G3", "b", "1", "General"},
       {"F26", "n", "45317.3541666667", "dd/mm/yyyy"}, {"A26", "inlineStr", "Empleado 25", "@"}};
-  for (const auto& c : cells) {
-    const test::XlsxCell cell = x.cells.value(QLatin1String(c.ref));
-    EXPECT_EQ(cell.type, QLatin1String(c.type)) << c.ref;
-    if (cell.type == u"n") EXPECT_NEAR(cell.value.toDouble(), QString::fromLatin1(c.value).toDouble(), 1e-9) << c.ref;
-    else EXPECT_EQ(cell.value, QLatin1String(c.value)) << c.ref;
-    EXPECT_EQ(cell.format, QLatin1String(c.format)) << c.ref;
-  }
+  expectCells(x, cells);
   EXPECT_EQ(x.text("H2").size(), 30000);  // memos cut to 30000 characters
   EXPECT_FALSE(x.cells.contains("A4"));   // nulls give empty cells
   EXPECT_NEAR(x.widths.value(0), 40, 1);   // wider than 30: the field's size
@@ -209,17 +223,30 @@ TEST_F(ExcelExport, WithoutAProgramTheUserNamesTheFile) {
   EXPECT_EQ(x.sheetName, QStringLiteral("CdsNmDalvo"));
   EXPECT_EQ(x.lastRow, 5);
   EXPECT_EQ(x.text("A1"), QStringLiteral("Nombre"));
-  const struct { const char* ref; const char* type; const char* value; const char* format; } cells[] = {
+  const ExpectedCell cells[] = {
       {"A2", "inlineStr", "Empleado 1", "General"}, {"B2", "n", "1001", "General"},
       {"C2", "n", "1234568.5", "###0.00"},          {"D2", "n", "99.25", "$ #,##0.00"},
       {"F2", "n", "45293", "dd/mm/yyyy"},           {"F3", "n", "45294.3541666667", "dd/mm/yyyy hh:mm"},
       {"G3", "b", "1", "General"}};
-  for (const auto& c : cells) {
-    const test::XlsxCell cell = x.cells.value(QLatin1String(c.ref));
-    EXPECT_EQ(cell.type, QLatin1String(c.type)) << c.ref;
-    if (cell.type == u"n") EXPECT_NEAR(cell.value.toDouble(), QString::fromLatin1(c.value).toDouble(), 1e-9) << c.ref;
-    else EXPECT_EQ(cell.value, QLatin1String(c.value)) << c.ref;
-    EXPECT_EQ(cell.format, QLatin1String(c.format)) << c.ref;
+  expectCells(x, cells);
+}
+
+TEST_F(ExcelExport, MemosAreCutThenTrimmedWithTheProgramAndTrimmedFirstWithout) {
+  // 100 leading blanks before 30000 characters: with the program the cell
+  // holds the first 30000 characters trimmed, without it the text is
+  // trimmed before the cut as well.
+  const QString memo = QString(100, u' ') + QString(30000, u'x') + QStringLiteral("  ");
+  ds.load({def("OBS_LIQU", FieldType::Memo)}, {remote::Row{memo}});
+  ds.Open();
+  QTemporaryDir dir;
+  ui.queueFile(dir.filePath("memo"));
+  const struct { const char* program; int length; } routes[] = {{"velmor-test-spreadsheet", 29900}, {"", 30000}};
+  for (const auto& r : routes) {
+    qputenv("VELMOR_SPREADSHEET", r.program);
+    const QString file = exportAll();
+    test::XlsxFile x(file);
+    ASSERT_TRUE(x.ok) << r.program;
+    EXPECT_EQ(x.text("A2"), QString(r.length, u'x')) << r.program;
   }
 }
 

@@ -5,10 +5,15 @@
 #include "controls/MemDataSet.h"
 #include "controls/VrLsCod.h"
 #include "export/scExcelExport.h"
+#include "reports/UGnEspera.h"
 #include "platform/db/Fields.h"
 #include "platform/ui/Ui.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QPushButton>
 #include <QToolButton>
 #include "common/QStringPrinter.h"
@@ -110,6 +115,36 @@ TEST_F(FieldChooser, OkExportsTheChosenFieldsAndCancelNothing) {
   ASSERT_EQ(ui.started.size(), 1u);
   EXPECT_TRUE(QFile::exists(f.scExcelExport1->ArchivoGenerado()));
   QFile::remove(f.scExcelExport1->ArchivoGenerado());
+  qunsetenv("VELMOR_SPREADSHEET");
+}
+
+TEST_F(FieldChooser, BothExportsRunUnderTheWaitWindowWithTheirMessage) {
+  qputenv("VELMOR_SPREADSHEET", "velmor-test-spreadsheet");
+  QTemporaryDir dir;
+  ui.queueFile(dir.filePath("salarios"));
+  using Export = void (TFrmExcelex::*)(TDataSet*, const QString&);
+  const struct { Export run; const char* message; } exports[] = {
+      {&TFrmExcelex::PStGn_CamposExp, "Exportando a Excel, espere por favor."},
+      {&TFrmExcelex::AccessExport, "Exportando MS Access, espere por favor."}};
+  for (const auto& e : exports) {
+    TFrmExcelex f;
+    QStringList shown;
+    ui.queueModal([&shown](QDialog& d) {
+      auto& c = static_cast<TFrmExcelex&>(d);
+      c.SpdBttnAsociaTodo->click();
+      // The first events the export lets run find the wait window up.
+      QTimer::singleShot(0, [&shown] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* wait = qobject_cast<TFrmEspera*>(w); wait && wait->isVisible()) shown << wait->Label1->text();
+      });
+      c.BitBtn1->click();
+      return d.result();
+    });
+    (f.*e.run)(&ds, "A");
+    EXPECT_EQ(shown, QStringList{QString::fromUtf8(e.message)});
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<TFrmEspera*>(w));  // freed after
+    QFile::remove(f.scExcelExport1->ArchivoGenerado());
+  }
   qunsetenv("VELMOR_SPREADSHEET");
 }
 

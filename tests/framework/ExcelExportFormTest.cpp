@@ -64,6 +64,7 @@ TEST_F(ExcelExportForm, ButtonsAndItemsFollowThePrintRight) {
     EXPECT_TRUE(ui.errorWindows.isEmpty()) << ui.errorWindows.join(u'\n').toStdString();
     for (QToolButton* b : {form->SpExportaExcel, form->spAccessExport}) EXPECT_EQ(b->isEnabled(), c.enabled) << c.letters;
     for (QAction* a : {form->Texto1, form->MnuIExportXML}) EXPECT_EQ(a->isEnabled(), c.enabled) << c.letters;
+    EXPECT_FALSE(form->CdsTmpExpExcel->SAuditFields());
     form->FormClose();
     form.reset();
     dtm.reset();

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -102,6 +103,23 @@ TEST_F(ProgressWindowTest, DetailsToggleShrinksAndRestores) {
   w.SBVerDetalles->click();
   EXPECT_TRUE(w.PSuperior->isVisible());
   EXPECT_EQ(w.height(), full);
+}
+
+TEST(ProgressRunClock, StartsAtTheFirstItemAfterAResetAndAtTheStartOtherwise) {
+  platform::ScriptedUi ui;
+  platform::UiScope scope{ui};
+  // A second passes between the start and the first item: a reset run
+  // counts from that item, a fresh run without reset from its start.
+  const struct { bool reset; const char* runTime; } cases[] = {{true, "0h:00m:00s"}, {false, "0h:00m:01s"}};
+  for (const auto& c : cases) {
+    TFrmInfoP50 w;
+    w.Inicializar(1, c.reset);
+    QThread::msleep(1100);
+    w.NombreItemActual(QStringLiteral("uno"));
+    w.ItemActualTerminado();
+    EXPECT_EQ(w.LTiempoTranscurrido->text(), QLatin1String(c.runTime)) << "reset " << c.reset;
+    EXPECT_EQ(w.LItemActual->text(), QStringLiteral("1 de 1"));
+  }
 }
 
 }  // namespace
