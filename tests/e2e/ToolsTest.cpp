@@ -95,18 +95,33 @@ class Tools : public FormTest {
     return false;
   }
 
-  // Runs statements on the test's database file before the host starts.
-  void seed(const QStringList& statements) {
+  // Runs a statement on the test's database file before the host starts.
+  void seed(const QString& sql, const QVariantList& binds = {}) {
     {
       QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tools-seed");
       db.setDatabaseName(app->dbFile());
       db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
       ASSERT_TRUE(db.open());
       QSqlQuery q(db);
-      for (const QString& sql : statements) ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
+      ASSERT_TRUE(q.prepare(sql)) << sql.toStdString();
+      for (const QVariant& b : binds) q.addBindValue(b);
+      ASSERT_TRUE(q.exec()) << sql.toStdString();
       db.close();
     }
     QSqlDatabase::removeDatabase("tools-seed");
+  }
+  // A stored report of the program listing one field of its rows.
+  void storeReport(int number, const QString& name, const QString& field) {
+    seed("INSERT INTO GN_DREPO (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DREP, RMT_DREP, NOM_DREP, RUT_DREP, REP_PLAN) "
+         "VALUES ('ADMIN', '2024-01-15 08:00:00', 'A', 'VNmDalvo', ?, ?, 'Reportes/listado.xml', ?)",
+         {number, name,
+          QStringLiteral("<report format=\"velmor-report\" version=\"1\" name=\"Listado\">"
+                         "<datasets><dataset name=\"QryDatos\"/></datasets>"
+                         "<page name=\"Page1\"><band kind=\"masterData\" name=\"MasterData1\" height=\"20\" "
+                         "dataset=\"QryDatos\"><text name=\"Memo1\" left=\"0\" top=\"0\" width=\"300\" "
+                         "height=\"18\" dataset=\"QryDatos\" field=\"%1\"/></band></page></report>")
+              .arg(field)
+              .toUtf8()});
   }
 
   void expectMessageEachTime(const std::function<void()>& use, const QString& message) {
@@ -143,16 +158,12 @@ TEST_F(Tools, MenusHoldTheirItemsAndTheGraphsComeWithTheFirstQuery) {
 TEST_F(Tools, StoredEntriesComeWithTheFirstQueryAndEveryItemOpensItsWindow) {
   ASSERT_FALSE(app->startServer().isEmpty());
   const QString missingPlan = homeDir() + "/no-existe/plantilla.docx";
-  ASSERT_NO_FATAL_FAILURE(seed(
-      {"INSERT INTO GN_DREPO (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DREP, RMT_DREP, NOM_DREP, RUT_DREP, REP_PLAN) "
-       "VALUES ('ADMIN', '2024-01-15 08:00:00', 'A', 'VNmDalvo', 4, 'Listado guardado', 'Reportes/l.xml', "
-       "'<report format=\"velmor-report\" version=\"1\" name=\"L\"><datasets><dataset name=\"QryDatos\"/>"
-       "</datasets><page name=\"Page1\"><band kind=\"masterData\" name=\"MasterData1\" height=\"20\" "
-       "dataset=\"QryDatos\"><text name=\"Memo1\" left=\"0\" top=\"0\" width=\"300\" height=\"18\" "
-       "dataset=\"QryDatos\" field=\"NRO_CONT\"/></band></page></report>')",
-       "INSERT INTO GN_CWORD (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_CWOR, RMT_CWOR, NOM_CWOR, RUT_PLAN, RUT_DATA, "
-       "CAM_GENE) VALUES ('ADMIN', '2024-01-15 08:00:00', 'A', 'VNmDalvo', 2, 'Cartas guardadas', '" +
-           missingPlan + "', '" + homeDir() + "/no-existe/datos.txt', 'COD_EMPL')"}));
+  ASSERT_NO_FATAL_FAILURE(storeReport(4, "Listado guardado", "NRO_CONT"));
+  ASSERT_NO_FATAL_FAILURE(
+      seed("INSERT INTO GN_CWORD (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_CWOR, RMT_CWOR, NOM_CWOR, RUT_PLAN, RUT_DATA, "
+           "CAM_GENE) VALUES ('ADMIN', '2024-01-15 08:00:00', 'A', 'VNmDalvo', 2, 'Cartas guardadas', ?, ?, "
+           "'COD_EMPL')",
+           {missingPlan, homeDir() + "/no-existe/datos.txt"}));
   ASSERT_TRUE(app->startLoggedIn("ADMIN")) << app->hostOutput().toStdString();
   const QStringList tools{"&Correo", "&Reportes", "&Graficas", "Combinacion con &Word", "&Sumatoria Columna",
                           "Calculadora"};
@@ -222,7 +233,7 @@ TEST_F(Tools, StoredEntriesComeWithTheFirstQueryAndEveryItemOpensItsWindow) {
 
 TEST_F(Tools, WithoutThePrintRightReportsGraphsAndExportsAreOff) {
   ASSERT_FALSE(app->startServer().isEmpty());
-  ASSERT_NO_FATAL_FAILURE(seed({"UPDATE GN_PERMI SET LET_PERM = 'SSSSNSSSS' WHERE COD_USUA = 'ADMIN'"}));
+  ASSERT_NO_FATAL_FAILURE(seed("UPDATE GN_PERMI SET LET_PERM = 'SSSSNSSSS' WHERE COD_USUA = 'ADMIN'"));
   ASSERT_TRUE(app->startLoggedIn("ADMIN")) << app->hostOutput().toStdString();
   EXPECT_FALSE(widget("SpdBttnGraph").value("enabled").toBool(true));
   for (int pass = 0; pass < 2; ++pass) {  // before and after the first query
@@ -341,25 +352,7 @@ TEST_F(Tools, ChartsOfTheRowsOnScreenMadeByHandAndStored) {
 
 TEST_F(Tools, ReportManagerListsAndRunsTheProgramsReportsOverTheServer) {
   ASSERT_FALSE(app->startServer().isEmpty());
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tools-repo");
-    db.setDatabaseName(app->dbFile());
-    db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
-    ASSERT_TRUE(db.open());
-    QSqlQuery q(db);
-    ASSERT_TRUE(q.prepare("INSERT INTO GN_DREPO (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DREP, RMT_DREP, NOM_DREP, "
-                          "RUT_DREP, REP_PLAN) VALUES ('ADMIN', '2024-01-15 08:00:00', 'A', 'VNmDalvo', 7, "
-                          "'Listado de diferencias', 'Reportes/diferencias.xml', ?)"));
-    q.addBindValue(QByteArray(
-        "<report format=\"velmor-report\" version=\"1\" name=\"Diferencias\">"
-        "<datasets><dataset name=\"QryDatos\"/></datasets>"
-        "<page name=\"Page1\"><band kind=\"masterData\" name=\"MasterData1\" height=\"20\" dataset=\"QryDatos\">"
-        "<text name=\"Memo1\" left=\"0\" top=\"0\" width=\"300\" height=\"18\" dataset=\"QryDatos\" "
-        "field=\"DIF_SALA\"/></band></page></report>"));
-    ASSERT_TRUE(q.exec());
-    db.close();
-  }
-  QSqlDatabase::removeDatabase("tools-repo");
+  ASSERT_NO_FATAL_FAILURE(storeReport(7, "Listado de diferencias", "DIF_SALA"));
   ASSERT_TRUE(app->startLoggedIn("ADMIN")) << app->hostOutput().toStdString();
   ASSERT_NO_FATAL_FAILURE(query({{"Dias Trabajados", ">= 345"}}, dbCount("DIA_TRAB >= 345")));
   ASSERT_TRUE(app->chooseMenu(form(), {"Archivo", "Generar Reportes"}));
