@@ -84,7 +84,7 @@ void TfrmFormaMaestro::buildToolsMenus() {
   // Reports and graphs go with the right that governs the graph button.
   Reportes1 = toolSubmenu(QStringLiteral("&Reportes"), QStringLiteral("Reportes1"), QStringLiteral("reportes"));
   new EnabledMirror(SpdBttnGraph, Reportes1->menuAction());
-  addFixedItems(this, Reportes1, [this] { SpdBttnReportes->click(); },
+  addFixedItems(this, Reportes1, &TfrmFormaMaestro::SpdBttnReportesClick,
                 &TfrmFormaMaestro::EliminarReportesDinamicos1Click, &TfrmFormaMaestro::EditarReporteDinamicos1Click);
   Graficas1 = toolSubmenu(QStringLiteral("&Graficas"), QStringLiteral("Graficas1"), QStringLiteral("graficas"));
   new EnabledMirror(SpdBttnGraph, Graficas1->menuAction());
@@ -92,7 +92,7 @@ void TfrmFormaMaestro::buildToolsMenus() {
                 &TfrmFormaMaestro::EditarGraficaDinamicaClick);
   CombinacionconWord1 = toolSubmenu(QStringLiteral("Combinacion con &Word"), QStringLiteral("CombinacionconWord1"),
                                     QStringLiteral("word"));
-  addFixedItems(this, CombinacionconWord1, [this] { SpBAyuda->click(); },
+  addFixedItems(this, CombinacionconWord1, &TfrmFormaMaestro::SpBAyudaClick,
                 &TfrmFormaMaestro::EliminarCombinacionWord1Click, &TfrmFormaMaestro::EditarCombinacionWord1Click);
   Correo1->addSeparator();
   SumatoriaColumna1 = toolItem(Correo1, QStringLiteral("SumatoriaColumna1"), QStringLiteral("&Sumatoria Columna"),
@@ -145,28 +145,29 @@ void TfrmFormaMaestro::GnNormaFormCreate() {
 
 // ---- the sibling libraries
 
+namespace {
+
+// The form's handle of one library, made on first use.
+SiblingLibrary& libraryIn(std::unique_ptr<SiblingLibrary>& slot, const char* fileName, const char* failureMessage) {
+  if (!slot)
+    slot = std::make_unique<SiblingLibrary>(QString::fromLatin1(fileName), QString::fromUtf8(failureMessage));
+  return *slot;
+}
+
+}  // namespace
+
 SiblingLibrary& TfrmFormaMaestro::graphLibrary() {
-  if (!m_graphLib)
-    m_graphLib = std::make_unique<SiblingLibrary>(
-        QStringLiteral("VMirGrafica.dll"),
-        QStringLiteral("No se ha sido posible cargar la librería Gráficos: VMirGrafica.dll."));
-  return *m_graphLib;
+  return libraryIn(m_graphLib, "VMirGrafica.dll",
+                   "No se ha sido posible cargar la librería Gráficos: VMirGrafica.dll.");
 }
 
 SiblingLibrary& TfrmFormaMaestro::mailLibrary() {
-  if (!m_mailLib)
-    m_mailLib = std::make_unique<SiblingLibrary>(
-        QStringLiteral("VMiCorreo.dll"),
-        QStringLiteral("No se ha sido posible cargar la librería de Correos: VMiCorreo.dll."));
-  return *m_mailLib;
+  return libraryIn(m_mailLib, "VMiCorreo.dll", "No se ha sido posible cargar la librería de Correos: VMiCorreo.dll.");
 }
 
 SiblingLibrary& TfrmFormaMaestro::reportManagerLibrary() {
-  if (!m_reportManagerLib)
-    m_reportManagerLib = std::make_unique<SiblingLibrary>(
-        QStringLiteral("VMiManRepo.dll"),
-        QStringLiteral("No se ha sido posible cargar la librería de Reportes: VMiManRepo.dll."));
-  return *m_reportManagerLib;
+  return libraryIn(m_reportManagerLib, "VMiManRepo.dll",
+                   "No se ha sido posible cargar la librería de Reportes: VMiManRepo.dll.");
 }
 
 void TfrmFormaMaestro::callSibling(SiblingLibrary& lib, const char* exportName,
@@ -235,6 +236,9 @@ void TfrmFormaMaestro::GenerarReportes1Click() {
 
 void TfrmFormaMaestro::CargarMenuGraficas() {
   DefaultCursorAfter restore;
+  // A start-up that stopped early (no company, an error) built no tools
+  // menu; the graph button still works.
+  if (!Graficas1) return;
   Graficas1->clear();
   addFixedItems(this, Graficas1, &TfrmFormaMaestro::SpdBttnGraphClick, &TfrmFormaMaestro::Eliminar2Click,
                 &TfrmFormaMaestro::EditarGraficaDinamicaClick);

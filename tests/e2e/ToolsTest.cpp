@@ -26,6 +26,12 @@ class Tools : public FormTest {
   // of the last menu that opened; Esc closes them all again.
   QStringList menuItems(const QStringList& path) {
     QStringList items;
+    for (const auto& a : menuActions(path)) items << a.toObject().value("text").toString();
+    return items;
+  }
+  // The items of that last menu as the probe shows them (text, enabled, ...).
+  QJsonArray menuActions(const QStringList& path) {
+    QJsonArray items;
     const auto bar = app->waitFor(form(), "MMnFrm", 5000);
     if (!bar) return items;
     for (const auto& a : bar->value("actions").toArray())
@@ -45,7 +51,7 @@ class Tools : public FormTest {
       for (const auto& w : app->widgets(menu))
         if (w.toObject().contains("actions")) actions = w.toObject().value("actions").toArray();
       if (level == path.size()) {
-        for (const auto& a : actions) items << a.toObject().value("text").toString();
+        items = actions;
         break;
       }
       for (const auto& a : actions)
@@ -82,6 +88,42 @@ class Tools : public FormTest {
   }
   static QString twoDecimals(double v) { return digits(QString::number(v, 'f', 2)); }
 
+  // Whether the item caption of the menu at path is enabled; false when absent.
+  bool enabledItem(const QStringList& path, const QString& caption) {
+    for (const auto& a : menuActions(path))
+      if (a.toObject().value("text").toString() == caption) return a.toObject().value("enabled").toBool();
+    return false;
+  }
+
+  // Runs a statement on the test's database file before the host starts.
+  void seed(const QString& sql, const QVariantList& binds = {}) {
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tools-seed");
+      db.setDatabaseName(app->dbFile());
+      db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(db);
+      ASSERT_TRUE(q.prepare(sql)) << sql.toStdString();
+      for (const QVariant& b : binds) q.addBindValue(b);
+      ASSERT_TRUE(q.exec()) << sql.toStdString();
+      db.close();
+    }
+    QSqlDatabase::removeDatabase("tools-seed");
+  }
+  // A stored report of the program listing one field of its rows.
+  void storeReport(int number, const QString& name, const QString& field) {
+    seed("INSERT INTO GN_DREPO (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DREP, RMT_DREP, NOM_DREP, RUT_DREP, REP_PLAN) "
+         "VALUES ('ADMIN', '2024-01-15 08:00:00', 'A', 'VNmDalvo', ?, ?, 'Reportes/listado.xml', ?)",
+         {number, name,
+          QStringLiteral("<report format=\"velmor-report\" version=\"1\" name=\"Listado\">"
+                         "<datasets><dataset name=\"QryDatos\"/></datasets>"
+                         "<page name=\"Page1\"><band kind=\"masterData\" name=\"MasterData1\" height=\"20\" "
+                         "dataset=\"QryDatos\"><text name=\"Memo1\" left=\"0\" top=\"0\" width=\"300\" "
+                         "height=\"18\" dataset=\"QryDatos\" field=\"%1\"/></band></page></report>")
+              .arg(field)
+              .toUtf8()});
+  }
+
   void expectMessageEachTime(const std::function<void()>& use, const QString& message) {
     for (int i = 0; i < 2; ++i) {
       use();
@@ -111,6 +153,104 @@ TEST_F(Tools, MenusHoldTheirItemsAndTheGraphsComeWithTheFirstQuery) {
   ASSERT_NO_FATAL_FAILURE(query({{"Dias Trabajados", ">= 0"}}, dbCount("1 = 1")));
   EXPECT_EQ(menuItems({"Herramientas", "Graficas"}),
             fixed + QStringList({"&1 Diferencia por tipo de liquidación", "&2 Liquidaciones por tipo"}));
+}
+
+TEST_F(Tools, StoredEntriesComeWithTheFirstQueryAndEveryItemOpensItsWindow) {
+  ASSERT_FALSE(app->startServer().isEmpty());
+  const QString missingPlan = homeDir() + "/no-existe/plantilla.docx";
+  ASSERT_NO_FATAL_FAILURE(storeReport(4, "Listado guardado", "NRO_CONT"));
+  ASSERT_NO_FATAL_FAILURE(
+      seed("INSERT INTO GN_CWORD (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_CWOR, RMT_CWOR, NOM_CWOR, RUT_PLAN, RUT_DATA, "
+           "CAM_GENE) VALUES ('ADMIN', '2024-01-15 08:00:00', 'A', 'VNmDalvo', 2, 'Cartas guardadas', ?, ?, "
+           "'COD_EMPL')",
+           {missingPlan, homeDir() + "/no-existe/datos.txt"}));
+  ASSERT_TRUE(app->startLoggedIn("ADMIN")) << app->hostOutput().toStdString();
+  const QStringList tools{"&Correo", "&Reportes", "&Graficas", "Combinacion con &Word", "&Sumatoria Columna",
+                          "Calculadora"};
+  const QStringList fixed{"&Insertar", "&Eliminar", "E&ditar"};
+  for (const char* sub : {"Reportes", "Graficas", "Combinacion con Word"})
+    EXPECT_EQ(menuItems({"Herramientas", sub}), fixed) << sub;
+
+  // The first query fills them; each submenu is still there once, in its place.
+  ASSERT_NO_FATAL_FAILURE(query({{"Dias Trabajados", ">= 345"}}, dbCount("DIA_TRAB >= 345")));
+  EXPECT_EQ(menuItems({"Herramientas"}), tools);
+  EXPECT_EQ(menuItems({"Herramientas", "Reportes"}), fixed + QStringList{"&4 Listado guardado"});
+  EXPECT_EQ(menuItems({"Herramientas", "Combinacion con Word"}), fixed + QStringList{"&2 Cartas guardadas"});
+  EXPECT_EQ(menuItems({"Herramientas", "Graficas"}),
+            fixed + QStringList({"&1 Diferencia por tipo de liquidación", "&2 Liquidaciones por tipo"}));
+
+  // Each "Insertar" opens its creation window.
+  const struct {
+    const char* submenu;
+    const char* window;
+    const char* close;
+  } inserts[] = {{"Reportes", "FrmUDRepor", "BitBtn2"},
+                 {"Combinacion con Word", "FrmCrearWord", "BitBtn2"},
+                 {"Graficas", "FrmGenerarGrafica", "BtnSalir"}};
+  for (const auto& c : inserts) {
+    ASSERT_TRUE(app->chooseMenu(form(), {"Herramientas", c.submenu, "Insertar"})) << c.submenu;
+    const QJsonObject w = expectWindow(c.window);
+    ASSERT_FALSE(w.isEmpty()) << c.submenu;
+    app->screenshot(QString("insert-") + c.window);
+    ASSERT_TRUE(app->click(w, c.close));
+    ASSERT_TRUE(app->waitWindowGone(c.window));
+  }
+
+  // The stored entries run: the report in the preview, the merge says its
+  // document is missing.
+  ASSERT_TRUE(app->chooseMenu(form(), {"Herramientas", "Reportes", "4 Listado guardado"}));
+  ASSERT_FALSE(expectWindow("PreviewWindow", 20000).isEmpty());
+  app->key("Escape");
+  ASSERT_TRUE(app->waitWindowGone("PreviewWindow"));
+  ASSERT_TRUE(app->chooseMenu(form(), {"Herramientas", "Combinacion con Word", "2 Cartas guardadas"}));
+  const QString said = boxText(expectWindow("QMessageBox"));
+  EXPECT_TRUE(said.contains("Archivo de Plantilla de Word " + missingPlan + " no Encontrato.")) << said.toStdString();
+  ASSERT_NO_FATAL_FAILURE(answerBox("Aceptar"));
+
+  // "Editar" of the graphs renames a stored graph, in the table and the menu.
+  ASSERT_TRUE(app->chooseMenu(form(), {"Herramientas", "Graficas", "Editar"}));
+  const QJsonObject edit = expectWindow("FrmEditarGrafica");
+  ASSERT_FALSE(edit.isEmpty());
+  const auto list = app->waitFor(edit, "LstGraficas");
+  ASSERT_TRUE(list);
+  const auto row = rowWith(*list, 0, "2 Liquidaciones por tipo");
+  ASSERT_TRUE(row);
+  app->clickCell(*list, *row, 0);
+  ASSERT_TRUE(waitUntil([&] { return app->find(edit, "EdtNombre")->value("text") == "Liquidaciones por tipo"; }));
+  ASSERT_TRUE(app->click(edit, "EdtNombre"));
+  app->key("End shift+Home");
+  app->type("Filas por tipo");
+  ASSERT_TRUE(app->click(edit, "BtnGuardar"));
+  EXPECT_TRUE(waitUntil([&] {
+    return app->dbValue("SELECT NOM_DGRA FROM GN_DGRAF WHERE RMT_DGRA = 2").toString() == "Filas por tipo";
+  }));
+  app->screenshot("graph-edited");
+  ASSERT_TRUE(app->click(edit, "BtnSalir"));
+  ASSERT_TRUE(app->waitWindowGone("FrmEditarGrafica"));
+  EXPECT_EQ(menuItems({"Herramientas", "Graficas"}),
+            fixed + QStringList({"&1 Diferencia por tipo de liquidación", "&2 Filas por tipo"}));
+}
+
+TEST_F(Tools, WithoutThePrintRightReportsGraphsAndExportsAreOff) {
+  ASSERT_FALSE(app->startServer().isEmpty());
+  ASSERT_NO_FATAL_FAILURE(seed("UPDATE GN_PERMI SET LET_PERM = 'SSSSNSSSS' WHERE COD_USUA = 'ADMIN'"));
+  ASSERT_TRUE(app->startLoggedIn("ADMIN")) << app->hostOutput().toStdString();
+  EXPECT_FALSE(widget("SpdBttnGraph").value("enabled").toBool(true));
+  for (int pass = 0; pass < 2; ++pass) {  // before and after the first query
+    EXPECT_FALSE(enabledItem({"Herramientas"}, "&Reportes"));
+    EXPECT_FALSE(enabledItem({"Herramientas"}, "&Graficas"));
+    EXPECT_TRUE(enabledItem({"Herramientas"}, "Combinacion con &Word"));
+    EXPECT_TRUE(enabledItem({"Herramientas"}, "&Correo"));
+    EXPECT_TRUE(enabledItem({"Herramientas"}, "&Sumatoria Columna"));
+    EXPECT_FALSE(enabledItem({"Exportar"}, "&Exportar a Excel"));
+    EXPECT_FALSE(enabledItem({"Exportar"}, "Exportar a MS Acces&s"));
+    if (pass == 0) ASSERT_NO_FATAL_FAILURE(query({{"Dias Trabajados", ">= 345"}}, dbCount("DIA_TRAB >= 345")));
+  }
+  // A disabled submenu does not open.
+  EXPECT_FALSE(app->chooseMenu(form(), {"Herramientas", "Graficas", "Insertar"}));
+  app->key("Escape");
+  app->key("Escape");
+  EXPECT_FALSE(app->findWindow("FrmGenerarGrafica"));
 }
 
 TEST_F(Tools, ColumnSumOfTheFocusedColumnOverTheQuery) {
@@ -212,25 +352,7 @@ TEST_F(Tools, ChartsOfTheRowsOnScreenMadeByHandAndStored) {
 
 TEST_F(Tools, ReportManagerListsAndRunsTheProgramsReportsOverTheServer) {
   ASSERT_FALSE(app->startServer().isEmpty());
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "tools-repo");
-    db.setDatabaseName(app->dbFile());
-    db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
-    ASSERT_TRUE(db.open());
-    QSqlQuery q(db);
-    ASSERT_TRUE(q.prepare("INSERT INTO GN_DREPO (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DREP, RMT_DREP, NOM_DREP, "
-                          "RUT_DREP, REP_PLAN) VALUES ('ADMIN', '2024-01-15 08:00:00', 'A', 'VNmDalvo', 7, "
-                          "'Listado de diferencias', 'Reportes/diferencias.xml', ?)"));
-    q.addBindValue(QByteArray(
-        "<report format=\"velmor-report\" version=\"1\" name=\"Diferencias\">"
-        "<datasets><dataset name=\"QryDatos\"/></datasets>"
-        "<page name=\"Page1\"><band kind=\"masterData\" name=\"MasterData1\" height=\"20\" dataset=\"QryDatos\">"
-        "<text name=\"Memo1\" left=\"0\" top=\"0\" width=\"300\" height=\"18\" dataset=\"QryDatos\" "
-        "field=\"DIF_SALA\"/></band></page></report>"));
-    ASSERT_TRUE(q.exec());
-    db.close();
-  }
-  QSqlDatabase::removeDatabase("tools-repo");
+  ASSERT_NO_FATAL_FAILURE(storeReport(7, "Listado de diferencias", "DIF_SALA"));
   ASSERT_TRUE(app->startLoggedIn("ADMIN")) << app->hostOutput().toStdString();
   ASSERT_NO_FATAL_FAILURE(query({{"Dias Trabajados", ">= 345"}}, dbCount("DIA_TRAB >= 345")));
   ASSERT_TRUE(app->chooseMenu(form(), {"Archivo", "Generar Reportes"}));
@@ -318,6 +440,11 @@ TEST_F(Tools, MissingLibrariesSayItAtEveryUse) {
                         "No se ha sido posible cargar la librería de Correos: VMiCorreo.dll.");
   expectMessageEachTime([&] { ASSERT_TRUE(app->chooseMenu(form(), {"Archivo", "Generar Reportes"})); },
                         "No se ha sido posible cargar la librería de Reportes: VMiManRepo.dll.");
+  // The stored graphs are listed without the library; opening one asks for it each time.
+  ASSERT_NO_FATAL_FAILURE(query({{"Dias Trabajados", ">= 345"}}, dbCount("DIA_TRAB >= 345")));
+  expectMessageEachTime(
+      [&] { ASSERT_TRUE(app->chooseMenu(form(), {"Herramientas", "Graficas", "2 Liquidaciones por tipo"})); },
+      graphs);
 }
 
 }  // namespace e2e

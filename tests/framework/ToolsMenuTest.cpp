@@ -10,11 +10,13 @@
 
 #include "controls/UVelmorDBgrid.h"
 #include "data/UCliAncestro.h"
+#include "data/USDCOMConnection.h"
 #include "data/USDataSource.h"
 #include "framework/ColumnSum.h"
 #include "framework/SiblingLibrary.h"
 #include "platform/LibraryLoader.h"
 #include "platform/db/Fields.h"
+#include "platform/db/TClientDataSet.h"
 #include "platform/ProfileFile.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/ui/DBCtrls.h"
@@ -77,11 +79,39 @@ class ToolsMenuTest : public SalaryFormTest {
   void click(F f) {
     form->guarded(f);
   }
+  // Opens the company's rows of one liquidation type through a statement
+  // with an alias, a parameter and an ORDER BY, and sums DIF_SALA from the grid.
+  void sumDifferenceOfType(const QString& type) {
+    qry()->Close();
+    qry()->setCommandText("select * from nm_dalvo a where a.cod_empr = :empresa and a.tip_liqu = '" + type +
+                          "' order by a.cod_empl");
+    qry()->ParamByName("empresa")->setAsInteger(1);
+    qry()->Open();
+    ASSERT_FALSE(qry()->IsEmpty());
+    focusColumn("DIF_SALA");
+    click([&] { form->SumatoriaColumna(); });
+    ASSERT_TRUE(ui.errorWindows.isEmpty()) << ui.errorWindows.join("\n").toStdString();
+  }
   // The user's rights on the server lose print, preview, graphs and export.
   void withoutPrintRight() {
     execSql(*srv, "UPDATE GN_PERMI SET LET_PERM = 'SSSSNSSSS' WHERE COD_USUA = 'ADMIN'");
   }
   QString lastMessage() const { return ui.messages.empty() ? QString() : ui.messages.back().text; }
+  // One value read back through the server's generic provider, on either engine.
+  QVariant serverValue(const QString& sql) {
+    TClientDataSet q;
+    q.setProviderName("DtsPTemporal");
+    q.setRemoteServer(form->DCOMCnction);
+    q.setCommandText(sql);
+    try {
+      q.Open();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << sql.toStdString() << ": " << e.what();
+      return QVariant();
+    }
+    return q.IsEmpty() ? QVariant() : q.Fields(0)->Value();
+  }
+  void graphRoundTrip();
 };
 
 }  // namespace
@@ -194,16 +224,8 @@ TEST(ColumnSumFields, OnlySmallIntIntegerAndFloat) {
 
 TEST_F(ToolsMenuTest, ColumnSumShowsTheSumOfTheFocusedColumnOverTheQuery) {
   start();
-  qry()->Close();
   execSql(*srv, "UPDATE NM_DALVO SET TIP_LIQU = 'n' WHERE COD_EMPR = 1 AND DIA_TRAB >= 345");
-  qry()->setCommandText("select * from nm_dalvo a where a.cod_empr = :empresa and a.tip_liqu = 'n' "
-                        "order by a.cod_empl");
-  qry()->ParamByName("empresa")->setAsInteger(1);
-  qry()->Open();
-  ASSERT_FALSE(qry()->IsEmpty());
-  focusColumn("DIF_SALA");
-  click([&] { form->SumatoriaColumna(); });
-  ASSERT_TRUE(ui.errorWindows.isEmpty()) << ui.errorWindows.join("\n").toStdString();
+  ASSERT_NO_FATAL_FAILURE(sumDifferenceOfType("n"));
   // The sum covers the rows the grid shows: capitals but for the quoted
   // 'n', and the parameter keeps its value.
   const double expected =
@@ -301,10 +323,13 @@ void choose(QDialog& d, const char* combo, const QString& text) {
 
 }  // namespace
 
-TEST_F(ToolsMenuTest, GraphsAreCreatedOpenedOnTheRowsEditedAndDeleted) {
-  start();
+// Creates, opens, renames and deletes a graph through the real windows of
+// the graph library, checking the table and the submenu after each step.
+void ToolsMenuTest::graphRoundTrip() {
   openRows();
   form->DBQbe1Click();
+  EXPECT_EQ(captions(form->Graficas1),
+            kFixed + QStringList({"-", "&1 Diferencia por tipo de liquidación", "&2 Liquidaciones por tipo"}));
 
   // Create: the definition is stored under the next number and the menu shows it.
   ui.queueModal([](QDialog& d) {
@@ -320,9 +345,9 @@ TEST_F(ToolsMenuTest, GraphsAreCreatedOpenedOnTheRowsEditedAndDeleted) {
   item(form->Graficas1, "&Insertar")->trigger();
   ASSERT_TRUE(ui.errorWindows.isEmpty()) << ui.errorWindows.join("\n").toStdString();
   ASSERT_TRUE(ui.texts().isEmpty()) << ui.texts().join("\n").toStdString();
-  EXPECT_EQ(querySql(*srv, "SELECT NOM_DGRA FROM GN_DGRAF WHERE FOR_DGRA = 'VNmDalvo' AND RMT_DGRA = 3").toString(),
+  EXPECT_EQ(serverValue("SELECT NOM_DGRA FROM GN_DGRAF WHERE FOR_DGRA = 'VNmDalvo' AND RMT_DGRA = 3").toString(),
             "Salario digno por tipo");
-  EXPECT_EQ(querySql(*srv, "SELECT ACT_USUA FROM GN_DGRAF WHERE RMT_DGRA = 3").toString().trimmed(), "ADMIN");
+  EXPECT_EQ(serverValue("SELECT ACT_USUA FROM GN_DGRAF WHERE RMT_DGRA = 3").toString().trimmed(), "ADMIN");
   QAction* opened = item(form->Graficas1, "&3 Salario digno por tipo");
   ASSERT_NE(opened, nullptr) << captions(form->Graficas1).join("|").toStdString();
 
@@ -338,8 +363,8 @@ TEST_F(ToolsMenuTest, GraphsAreCreatedOpenedOnTheRowsEditedAndDeleted) {
   opened->trigger();
   QStringList expected;
   for (const char* type : {"N", "R"}) {
-    const QVariant sum = querySql(*srv, QString("SELECT SUM(SAL_DIGN) FROM NM_DALVO WHERE COD_EMPR = 1 AND "
-                                                "TIP_LIQU = '%1'").arg(type));
+    const QVariant sum = serverValue(QString("SELECT SUM(SAL_DIGN) FROM NM_DALVO WHERE COD_EMPR = 1 AND "
+                                               "TIP_LIQU = '%1'").arg(type));
     if (!sum.isNull()) expected << QString(type) + "=" + FormatFloat("#,##0.00", sum.toDouble());
   }
   shownRows.sort();
@@ -356,6 +381,7 @@ TEST_F(ToolsMenuTest, GraphsAreCreatedOpenedOnTheRowsEditedAndDeleted) {
   });
   item(form->Graficas1, "E&ditar")->trigger();
   EXPECT_NE(item(form->Graficas1, "&3 Salario por tipo"), nullptr) << captions(form->Graficas1).join("|").toStdString();
+  EXPECT_EQ(serverValue("SELECT ACT_ESTA FROM GN_DGRAF WHERE RMT_DGRA = 3").toString(), "M");
 
   // Delete after the question; a "no" keeps everything.
   for (int answer : {int(platform::mrNo), int(platform::mrYes)}) {
@@ -370,8 +396,57 @@ TEST_F(ToolsMenuTest, GraphsAreCreatedOpenedOnTheRowsEditedAndDeleted) {
     item(form->Graficas1, "&Eliminar")->trigger();
   }
   EXPECT_EQ(ui.messages.back().text, "Esta Seguro Desea Eliminar las Gráficas Seleccionadas?");
-  EXPECT_EQ(querySql(*srv, "SELECT COUNT(*) FROM GN_DGRAF").toInt(), 1);
+  EXPECT_EQ(serverValue("SELECT COUNT(RMT_DGRA) FROM GN_DGRAF").toInt(), 1);
   EXPECT_EQ(captions(form->Graficas1), kFixed + QStringList({"-", "&2 Liquidaciones por tipo"}));
+  EXPECT_TRUE(ui.allUsed());
+}
+
+TEST_F(ToolsMenuTest, GraphsAreCreatedOpenedOnTheRowsEditedAndDeleted) {
+  start();
+  graphRoundTrip();
+}
+
+// The same tools over a PostgreSQL server: the program's graph rows
+// (FOR_DGRA is a padded CHAR there), the stamps its triggers write, and the
+// column sum's statement with its line break and copied parameter.
+class ToolsOnPostgresTest : public ToolsMenuTest {
+ protected:
+  void SetUp() override {
+    if (!ServerFixture::postgresAvailable()) GTEST_SKIP() << "VELMOR_TEST_PG is not set";
+    ToolsMenuTest::SetUp();
+    srv = std::make_unique<ServerFixture>(ServerFixture::postgres(40));
+    auto core = srv->core();
+    remote::setConnector([core](const QString&, const QString&) -> remote::AppServerPtr {
+      return std::make_shared<LocalAppServer>(core);
+    });
+  }
+};
+
+TEST_F(ToolsOnPostgresTest, GraphsAreCreatedOpenedOnTheRowsEditedAndDeleted) {
+  start();
+  graphRoundTrip();
+}
+
+TEST_F(ToolsOnPostgresTest, ColumnSumOverTheQueryWithItsParameter) {
+  start();
+  ASSERT_NO_FATAL_FAILURE(sumDifferenceOfType("N"));
+  const double expected =
+      serverValue("SELECT SUM(DIF_SALA) FROM NM_DALVO WHERE COD_EMPR = 1 AND TIP_LIQU = 'N'").toDouble();
+  ASSERT_FALSE(ui.messages.empty());
+  EXPECT_EQ(lastMessage(), qry()->FieldByName("DIF_SALA")->DisplayLabel() + " : " + FormatFloat("#,###.##", expected));
+}
+
+TEST_F(ToolsMenuTest, AStartUpThatStopsBeforeTheMenusLeavesTheGraphButtonAndTheQueryWorking) {
+  execSql(*srv, "DELETE FROM GN_UEMPR WHERE COD_USUA = 'ADMIN'");
+  start();
+  ASSERT_FALSE(ui.texts().isEmpty());  // the user is told about the companies
+  EXPECT_EQ(form->Graficas1, nullptr);
+  ui.queueModal([](QDialog& d) {
+    EXPECT_EQ(d.objectName(), "FrmGenerarGrafica");
+    return int(platform::mrCancel);
+  });
+  click([&] { form->SpdBttnGraphClick(); });
+  click([&] { form->DBQbe1Click(); });
   EXPECT_TRUE(ui.allUsed());
 }
 

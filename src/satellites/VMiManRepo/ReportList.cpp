@@ -5,13 +5,25 @@
 
 namespace ReportList {
 
-QList<StoredReport> read(TCustomRemoteServer* connection, const QString& program) {
-  TClientDataSet cds;
+namespace {
+
+// The statement sql over the program's reports (parameter FORDREP), set up
+// on the generic provider; the caller adds its own parameters and opens it.
+void prepare(TClientDataSet& cds, TCustomRemoteServer* connection, const QString& sql, const QString& program) {
   cds.setProviderName(QStringLiteral("DtsPTemporal"));
   cds.setRemoteServer(connection);
-  cds.setCommandText(QStringLiteral(" SELECT RMT_DREP, NOM_DREP, RUT_DREP FROM GN_DREPO "
-                                    " WHERE UPPER(FOR_DREP) = UPPER(:FORDREP) ORDER BY RMT_DREP "));
+  cds.setCommandText(sql);
   cds.ParamByName(QStringLiteral("FORDREP"))->setAsString(program.trimmed());
+}
+
+}  // namespace
+
+QList<StoredReport> read(TCustomRemoteServer* connection, const QString& program) {
+  TClientDataSet cds;
+  prepare(cds, connection,
+          QStringLiteral(" SELECT RMT_DREP, NOM_DREP, RUT_DREP FROM GN_DREPO "
+                         " WHERE UPPER(FOR_DREP) = UPPER(:FORDREP) ORDER BY RMT_DREP "),
+          program);
   cds.Open();
   QList<StoredReport> out;
   for (cds.First(); !cds.Eof(); cds.Next())
@@ -23,11 +35,10 @@ QList<StoredReport> read(TCustomRemoteServer* connection, const QString& program
 
 QByteArray readTemplate(TCustomRemoteServer* connection, const QString& program, int number) {
   TClientDataSet cds;
-  cds.setProviderName(QStringLiteral("DtsPTemporal"));
-  cds.setRemoteServer(connection);
-  cds.setCommandText(QStringLiteral(" SELECT REP_PLAN FROM GN_DREPO "
-                                    " WHERE UPPER(FOR_DREP) = UPPER(:FORDREP) AND RMT_DREP = :RMTDREP "));
-  cds.ParamByName(QStringLiteral("FORDREP"))->setAsString(program.trimmed());
+  prepare(cds, connection,
+          QStringLiteral(" SELECT REP_PLAN FROM GN_DREPO "
+                         " WHERE UPPER(FOR_DREP) = UPPER(:FORDREP) AND RMT_DREP = :RMTDREP "),
+          program);
   cds.ParamByName(QStringLiteral("RMTDREP"))->setAsInteger(number);
   cds.Open();
   if (cds.IsEmpty()) throw Exception(QStringLiteral("El reporte %1 ya no existe.").arg(number));

@@ -26,6 +26,16 @@ void run(platform::Ui* ui, F&& f) {
 
 QWidget* parentOf(void* window) { return static_cast<QWidget*>(window); }
 
+// A window over the program's definitions alone (edit, delete).
+template <class Window>
+void runStoreWindow(void* window, TCustomRemoteServer* connection, ComStr program, platform::Ui* ui) {
+  run(ui, [&] {
+    GraphStore store(connection, platform::comToQString(program));
+    Window dlg(parentOf(window), store);
+    platform::ui().runModal(dlg);
+  });
+}
+
 }  // namespace
 
 extern "C" void FGenerarGrafica(void* window, TCustomRemoteServer* connection, TDataSet* dataSet, ComStr program,
@@ -39,20 +49,12 @@ extern "C" void FGenerarGrafica(void* window, TCustomRemoteServer* connection, T
 
 extern "C" void FEditarGraficaDinamica(void* window, TCustomRemoteServer* connection, ComStr program,
                                        platform::Ui* ui) {
-  run(ui, [&] {
-    GraphStore store(connection, platform::comToQString(program));
-    TFrmEditarGrafica dlg(parentOf(window), store);
-    platform::ui().runModal(dlg);
-  });
+  runStoreWindow<TFrmEditarGrafica>(window, connection, program, ui);
 }
 
 extern "C" void FEliminarGraficaDinamica(void* window, TCustomRemoteServer* connection, ComStr program,
                                          platform::Ui* ui) {
-  run(ui, [&] {
-    GraphStore store(connection, platform::comToQString(program));
-    TFrmEliminarGrafica dlg(parentOf(window), store);
-    platform::ui().runModal(dlg);
-  });
+  runStoreWindow<TFrmEliminarGrafica>(window, connection, program, ui);
 }
 
 extern "C" void FAbrirGraficaDinamica(void* window, TCustomRemoteServer* connection, std::int16_t number,
