@@ -93,6 +93,12 @@ int authorize(void* arg, int action, const char* a1, const char* a2, const char*
         if (isSecretColumn(table, column) && !(table == within && column == QLatin1String("PAS_MBOX")))
           return SQLITE_IGNORE;  // reads as NULL
         if ((within == table && r.views.contains(within)) || r.triggers.contains(within)) return SQLITE_OK;
+        // COUNT(*) over a view that keeps every row (a table without
+        // companies) is answered from the table itself, with no column and
+        // no view named; the view would give the same number.
+        if (column.isEmpty() && within.isEmpty() && r.views.contains(table) &&
+            !r.triggers.contains(QStringLiteral("VM_%1_I").arg(table)))
+          return SQLITE_OK;
         // The files' view reads the notes it belongs to.
         if (within == QLatin1String("GN_NFILE") && table == QLatin1String("GN_NOTAS")) return SQLITE_OK;
         if (!r.writeTarget.isEmpty() && table == r.writeTarget) return SQLITE_OK;

@@ -206,3 +206,17 @@ INSTANTIATE_TEST_SUITE_P(Engines, CompanyAttack, ::testing::Values("sqlite", "po
                          [](const auto& info) { return info.param; });
 
 } // namespace
+
+// A count of a whole table is answered from the table itself: allowed where
+// the client's view keeps every row, still only the session's companies
+// where it does not.
+TEST_P(CompanyAttack, WholeTableCountsGoThroughTheClientRules) {
+  auto consulta = as("CONSULTA");
+  auto count = [&](const char* sql) {
+    auto p = consulta->open(QStringLiteral("DtsPTemporal"), QLatin1String(sql), {});
+    return p.rows.size() == 1 ? p.rows[0][0].toInt() : -1;
+  };
+  EXPECT_EQ(count("SELECT COUNT(*) FROM GN_DGRAF"), one(QStringLiteral("SELECT COUNT(*) FROM GN_DGRAF")).toInt());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM NM_DALVO"),
+            one(QStringLiteral("SELECT COUNT(*) FROM NM_DALVO WHERE COD_EMPR = 1")).toInt());
+}
