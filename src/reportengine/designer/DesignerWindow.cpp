@@ -218,6 +218,10 @@ QWidget* DesignerWindow::buildPanel() {
   m_sql->setObjectName(QStringLiteral("EdtSql"));
   m_sql->setEnabled(false);
   column->addWidget(m_sql);
+  m_database = new QLabel;
+  m_database->setObjectName(QStringLiteral("LblQueryDatabase"));
+  m_database->setVisible(false);
+  column->addWidget(m_database);
   auto* applySqlButton = new QPushButton(QStringLiteral("Aplicar SQL"));
   applySqlButton->setObjectName(QStringLiteral("BtnApplySql"));
   column->addWidget(applySqlButton);
@@ -444,6 +448,9 @@ void DesignerWindow::selectQuery(const QString& name) {
   m_query = q ? q->name() : QString();
   m_sql->setEnabled(q);
   m_sql->setPlainText(q ? q->sql().join(u'\n') : QString());
+  const QString database = q ? q->databaseText() : QString();
+  m_database->setText(QStringLiteral("Base de datos: ") + database);
+  m_database->setVisible(!database.isEmpty());
 }
 
 void DesignerWindow::applySql() {
