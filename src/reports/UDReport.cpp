@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -250,6 +251,8 @@ void TFrmUDRepor::SpeedButton4Click() {
 
 void TFrmUDRepor::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  // Centred on the screen, not over the form that opened it.
+  if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
   guarded([this] { FormShow(); });
 }
 
@@ -352,6 +355,8 @@ void TFrmUDRepor::AbrirReporteDinamico(int pInRmt) {
   if (plan->IsNull() || plan->AsBytes().isEmpty()) return;
   frxRptDesign->loadFromBytes(plan->AsBytes());
   frxRptDesign->prepare();
+  // The report is ready: no wait cursor over the preview the user reads.
+  platform::ui().setBusy(false);
   frxRptDesign->showPreview(this);
 }
 
