@@ -7,6 +7,7 @@
 #include "platform/ui/Ui.h"
 #include "reportengine/Report.h"
 #include "reports/CompanyHeaderData.h"
+#include "reports/FormErrors.h"
 #include "reports/DynamicReportMenu.h"
 #include "reports/DynamicReportTemplate.h"
 #include "reports/MontoEscrito.h"
@@ -149,22 +150,7 @@ void TFrmUDRepor::buildWidgets() {
 
 template <class F>
 void TFrmUDRepor::guarded(F&& f) {
-  try {
-    f();
-  } catch (const EAbort&) {
-  } catch (...) {
-    platform::ui().setBusy(false);
-    if (ShowError) {
-      ShowError(std::current_exception());
-      return;
-    }
-    try {
-      throw;
-    } catch (const std::exception& e) {
-      platform::ui().messageBox(QString::fromUtf8(e.what()), gStTituloForma, platform::MsgIcon::Error,
-                                platform::MsgButtons::OK);
-    }
-  }
+  RunShowingErrors(std::forward<F>(f), ShowError, gStTituloForma);
 }
 
 void TFrmUDRepor::installHandlers(Report& r) {

@@ -1,6 +1,7 @@
 #include "reportengine/designer/DesignerWindow.h"
 #include "platform/ui/Ui.h"
 #include "reportengine/designer/DesignCanvas.h"
+#include "reportengine/preview/ToolbarButton.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -91,13 +92,7 @@ DesignerWindow::~DesignerWindow() = default;
 
 QToolButton* DesignerWindow::addButton(QHBoxLayout* bar, const QString& name, const QString& text,
                                        const QString& tip) {
-  auto* b = new QToolButton(this);
-  b->setObjectName(name);
-  b->setText(text);
-  b->setToolTip(tip);
-  b->setFocusPolicy(Qt::NoFocus);
-  bar->addWidget(b);
-  return b;
+  return AddToolbarButton(this, bar, name, text, tip);
 }
 
 void DesignerWindow::buildToolbar(QHBoxLayout* bar) {
