@@ -1,5 +1,6 @@
 #include "reports/DynamicReportTemplate.h"
 #include "reports/QuickLayout.h"
+#include "reports/ReportTexts.h"
 #include "reportengine/Report.h"
 #include "reportengine/ReportError.h"
 
@@ -9,21 +10,11 @@ namespace dynreports {
 
 namespace {
 
-FontSpec arial(double size, bool bold = false, bool italic = false) {
-  FontSpec f;
-  f.family = QStringLiteral("Arial");
-  f.sizePt = size;
-  f.bold = bold;
-  f.italic = italic;
-  return f;
-}
+using reports::Arial;
 
 TextItem* text(Band* b, const char* name, double l, double t, double w, double h, const QString& content,
                const FontSpec& font) {
-  TextItem* m = b->add<TextItem>(QString::fromLatin1(name), l, t, w, h);
-  m->setText(content);
-  m->setFont(font);
-  return m;
+  return reports::AddText(b, QString::fromLatin1(name), l, t, w, h, content, font);
 }
 
 void buildPageHeader(ReportPage* p) {
@@ -34,37 +25,37 @@ void buildPageHeader(ReportPage* p) {
   pic->setCentered(true);
   pic->setOpaque(true);
   text(h, "QryGnEmpreNOM_EMPR", 151.1812, 11.33859, 453.5436, 18.89765, QStringLiteral("[QryGnEmpre.\"NOM_EMPR\"]"),
-       arial(10, true))
+       Arial(10, true))
       ->setStretch(StretchMode::ActualHeight);
   text(h, "QryGnEmpreNIT_EMPR", 415.7483, 30.23624, 188.9765, 15.11812,
-       QStringLiteral("NIT: [QryGnEmpre.\"NIT_EMPR\"]"), arial(8, true))
+       QStringLiteral("NIT: [QryGnEmpre.\"NIT_EMPR\"]"), Arial(8, true))
       ->setShiftWhenOverlapped(true);
   for (auto [name, top, content] : {std::tuple{"Memo1", 45.23624, "[gStTitulo]"},
                                     std::tuple{"Memo2", 60.35436, "[gStDefinicion]"}}) {
-    TextItem* m = text(h, name, 151.1812, top, 453.5436, 15.11812, QString::fromLatin1(content), arial(8, true));
+    TextItem* m = text(h, name, 151.1812, top, 453.5436, 15.11812, QString::fromLatin1(content), Arial(8, true));
     m->setShiftWhenOverlapped(true);
     m->setStretch(StretchMode::ActualHeight);
   }
   for (auto [name, top, content] : {std::tuple{"SysMemo1", 30.23624, "Página: [PAGE#]"},
                                     std::tuple{"SysMemo2", 45.35436, "Fecha: [DATE]"},
                                     std::tuple{"SysMemo3", 60.47248, "Hora: [TIME]"}})
-    text(h, name, 642.5201, top, 98.26778, 15.11811024, QString::fromUtf8(content), arial(6, true))
+    text(h, name, 642.5201, top, 98.26778, 15.11811024, QString::fromUtf8(content), Arial(6, true))
         ->setVAlign(VAlign::Center);
 }
 
 void buildBodyAndFooter(ReportPage* p) {
   Band* header = p->addBand(BandKind::Header, QStringLiteral("Header1"), 15.11812);
   header->setReprintOnNewPage(true);
-  TextItem* bar = text(header, "Memo7", 0, 0, 740.40047818, 16, QString(), arial(10));
+  TextItem* bar = text(header, "Memo7", 0, 0, 740.40047818, 16, QString(), Arial(10));
   bar->setBackground(QColor(192, 192, 192));  // silver
   bar->setStretch(StretchMode::ActualHeight);
   p->addBand(BandKind::MasterData, QStringLiteral("MasterData1"), 15.11812)->setRowCount(0);
   Band* f = p->addBand(BandKind::PageFooter, QStringLiteral("PageFooter1"), 15.11812);
-  text(f, "Memo3", 0, 0, 151.1812, 15.11812, QStringLiteral("VelmoR: [gStNomProg]"), arial(8))
+  text(f, "Memo3", 0, 0, 151.1812, 15.11812, QStringLiteral("VelmoR: [gStNomProg]"), Arial(8))
       ->setHAlign(HAlign::Right);
-  text(f, "Memo4", 226.7718, 0, 188.9765, 15.11812, QStringLiteral("Usuario: [gStCodUsua]"), arial(8));
-  text(f, "Memo5", 415.7483, 0, 188.9765, 15.11812, QStringLiteral("Velmor by Mirtela"), arial(8));
-  text(f, "Memo6", 604.7248, 0, 136.06308, 15.11812, QStringLiteral("Quenlar"), arial(8, false, true));
+  text(f, "Memo4", 226.7718, 0, 188.9765, 15.11812, QStringLiteral("Usuario: [gStCodUsua]"), Arial(8));
+  text(f, "Memo5", 415.7483, 0, 188.9765, 15.11812, QStringLiteral("Velmor by Mirtela"), Arial(8));
+  text(f, "Memo6", 604.7248, 0, 136.06308, 15.11812, QStringLiteral("Quenlar"), Arial(8, false, true));
 }
 
 TextItem* column(Band* b, Report& r, double left, double w) {
@@ -88,7 +79,7 @@ void ApplyReportOptions(Report& r) {
   o.previewZoom = 1.0;
   o.printer = QStringLiteral("Por defecto");
   DesignerSettings& d = r.designerSettings();
-  d.defaultFont = arial(10);
+  d.defaultFont = Arial(10);
   d.defaultMarginsMm = 10;
   d.defaultPaper = PaperSize::a4();
   d.defaultOrientation = Orientation::Portrait;
@@ -134,11 +125,11 @@ void QuickDesign(Report& r, const QStringList& texts, const QStringList& fields)
   for (int i = 0; i < fields.size(); ++i) {
     TextItem* title = column(header, r, l.lefts[i], l.columnWidth);
     title->setText(texts.value(i));
-    title->setFont(arial(8, true));
+    title->setFont(Arial(8, true));
     title->setHAlign(HAlign::Center);
     TextItem* value = column(data, r, l.lefts[i], l.columnWidth);
     value->setBinding(QStringLiteral("QryDatos"), fields[i].toUpper());
-    value->setFont(arial(8));
+    value->setFont(Arial(8));
     value->setHAlign(HAlign::Justify);
   }
 }

@@ -7,6 +7,7 @@
 #include "platform/ui/Ui.h"
 #include "reportengine/Report.h"
 #include "reports/CompanyHeaderData.h"
+#include "reports/FormErrors.h"
 #include "reports/DynamicReportMenu.h"
 #include "reports/DynamicReportTemplate.h"
 #include "reports/MontoEscrito.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -148,22 +150,7 @@ void TFrmUDRepor::buildWidgets() {
 
 template <class F>
 void TFrmUDRepor::guarded(F&& f) {
-  try {
-    f();
-  } catch (const EAbort&) {
-  } catch (...) {
-    platform::ui().setBusy(false);
-    if (ShowError) {
-      ShowError(std::current_exception());
-      return;
-    }
-    try {
-      throw;
-    } catch (const std::exception& e) {
-      platform::ui().messageBox(QString::fromUtf8(e.what()), gStTituloForma, platform::MsgIcon::Error,
-                                platform::MsgButtons::OK);
-    }
-  }
+  RunShowingErrors(std::forward<F>(f), ShowError, gStTituloForma);
 }
 
 void TFrmUDRepor::installHandlers(Report& r) {
@@ -250,6 +237,8 @@ void TFrmUDRepor::SpeedButton4Click() {
 
 void TFrmUDRepor::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  // Centred on the screen, not over the form that opened it.
+  if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
   guarded([this] { FormShow(); });
 }
 
@@ -352,6 +341,8 @@ void TFrmUDRepor::AbrirReporteDinamico(int pInRmt) {
   if (plan->IsNull() || plan->AsBytes().isEmpty()) return;
   frxRptDesign->loadFromBytes(plan->AsBytes());
   frxRptDesign->prepare();
+  // The report is ready: no wait cursor over the preview the user reads.
+  platform::ui().setBusy(false);
   frxRptDesign->showPreview(this);
 }
 

@@ -3,10 +3,10 @@
 // the master form's rows, the form lays them out in columns on the
 // corporate page, previews and designs the result and stores it in
 // GN_DREPO under the program; it also runs a stored report by number.
+#include "reports/FormErrors.h"
+
 #include <QDialog>
 #include <QString>
-#include <exception>
-#include <functional>
 #include <memory>
 
 class QLabel;
@@ -61,7 +61,7 @@ class TFrmUDRepor : public QDialog {
 
   // Where errors raised by the buttons are shown (the master form's error
   // display); a plain error box when unset.
-  std::function<void(std::exception_ptr)> ShowError;
+  FormErrorDisplay ShowError;
 
   TVrListCodigo* VLCDisp = nullptr;
   TVrListCodigo* VLCSele = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/Ui.h"
 #include "reports/CompanyHeaderData.h"
+#include "reports/FormErrors.h"
 #include "reports/DynamicReportMenu.h"
 #include "reportengine/Report.h"
 #include "reports/DynamicReportTemplate.h"
@@ -76,21 +77,7 @@ TFrmEditarDRepo::~TFrmEditarDRepo() = default;
 
 template <class F>
 void TFrmEditarDRepo::guarded(F&& f) {
-  try {
-    f();
-  } catch (const EAbort&) {
-  } catch (...) {
-    if (ShowError) {
-      ShowError(std::current_exception());
-      return;
-    }
-    try {
-      throw;
-    } catch (const std::exception& e) {
-      platform::ui().messageBox(QString::fromUtf8(e.what()), m_titulo, platform::MsgIcon::Error,
-                                platform::MsgButtons::OK);
-    }
-  }
+  RunShowingErrors(std::forward<F>(f), ShowError, m_titulo);
 }
 
 void TFrmEditarDRepo::EditarReporteDinamico(SDCOMConnection* pDCServidor, TDataSet* pCds, qint16 pSmCodiEmpr,

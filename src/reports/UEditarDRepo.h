@@ -3,10 +3,10 @@
 // program and redesigns their templates. Changes are kept in the dialog
 // until the user confirms them; the design needs the report provider of the
 // server and is hidden when it cannot be reached.
+#include "reports/FormErrors.h"
+
 #include <QDialog>
 #include <QString>
-#include <exception>
-#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -37,7 +37,7 @@ class TFrmEditarDRepo : public QDialog {
 
   // Where errors raised by the buttons are shown (the master form's error
   // display); a plain error box when unset.
-  std::function<void(std::exception_ptr)> ShowError;
+  FormErrorDisplay ShowError;
 
   TVelmorDBgrid* DBGrdDRepo = nullptr;
   QLabel* Label1 = nullptr;

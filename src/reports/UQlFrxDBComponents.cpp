@@ -129,6 +129,20 @@ void TQlFrxDataSet::Loaded() {
   if (FStreamedActive) FQuery->Open();
 }
 
+namespace {
+QString serverName(const TCustomRemoteServer* db) {
+  const auto* o = dynamic_cast<const QObject*>(db);
+  return o ? o->objectName() : QString();
+}
+}  // namespace
+
+QString TQlFrxDataSet::DatabaseText() const {
+  if (FDataBase) return serverName(FDataBase);
+  if (TQlFrxDBComponents* c = TQlFrxDBComponents::Current(); c && c->DefaultDatabase())
+    return serverName(c->DefaultDatabase());
+  return NotAssignedText();
+}
+
 void TQlFrxDataSet::DatabaseRemoved(TCustomRemoteServer* db) {
   if (db && db == FDataBase) setDataBase(nullptr);
 }

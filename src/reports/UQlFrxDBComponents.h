@@ -60,6 +60,7 @@ class TQlFrxDataSet : public QObject, public reportengine::CustomQuery {
   void updateParams() override;
   QStringList fieldList() override { return GetFieldList({}); }
   void loaded() override;
+  QString databaseText() const override { return DatabaseText(); }
 
   // The class the report script knows it as a descendant of.
   static QString ScriptBaseClass() { return QStringLiteral("TfrxCustomQuery"); }
@@ -90,6 +91,12 @@ class TQlFrxDataSet : public QObject, public reportengine::CustomQuery {
   void Loaded();
   // The database component went away.
   void DatabaseRemoved(TCustomRemoteServer* db);
+
+  // The Database property as the designer shows it: the assigned server's
+  // name, else that of the current registry's default database, else
+  // NotAssignedText().
+  QString DatabaseText() const;
+  static QString NotAssignedText() { return QStringLiteral("(No asignado)"); }
 
   // Whether a parameter is bound (has a value to send).
   bool ParamBound(const QString& name) const;

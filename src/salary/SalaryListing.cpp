@@ -1,55 +1,42 @@
 #include "salary/SalaryListing.h"
 #include "reportengine/Report.h"
+#include "reports/ReportTexts.h"
 
 using namespace reportengine;
 
 namespace {
 
-FontSpec arial(double size, bool bold = false, bool italic = false) {
-  FontSpec f;
-  f.family = QStringLiteral("Arial");
-  f.sizePt = size;
-  f.bold = bold;
-  f.italic = italic;
-  return f;
-}
-
-TextItem* text(Band* b, const QString& name, double l, double t, double w, double h, const QString& content,
-               const FontSpec& font) {
-  TextItem* m = b->add<TextItem>(name, l, t, w, h);
-  m->setText(content);
-  m->setFont(font);
-  return m;
-}
+using reports::AddText;
+using reports::Arial;
 
 void pageHeader(ReportPage* p) {
   Band* h = p->addBand(BandKind::PageHeader, QStringLiteral("PageHeader1"), 94.48825);
   auto* logo = h->add<PictureItem>(QStringLiteral("Picture1"), 0, 0, 151.1812, 94.48825);
   logo->setBinding(QStringLiteral("QryGnEmpre"), QStringLiteral("BMP_REPO"));
   logo->setCentered(true);
-  text(h, QStringLiteral("MemoEmpresa"), 151.1812, 11.33859, 453.5436, 18.89765,
-       QStringLiteral("[QryGnEmpre.\"NOM_EMPR\"]"), arial(10, true));
-  text(h, QStringLiteral("MemoNit"), 151.1812, 30.23624, 453.5436, 15.11812,
-       QStringLiteral("NIT: [QryGnEmpre.\"NIT_EMPR\"]"), arial(8, true));
-  text(h, QStringLiteral("MemoTitulo1"), 151.1812, 45.35436, 453.5436, 15.11812,
-       QStringLiteral("Nómina - Maestro Salario Digno"), arial(8, true));
-  text(h, QStringLiteral("MemoTitulo2"), 151.1812, 60.47248, 453.5436, 15.11812,
-       QStringLiteral("Maestro Salario Digno"), arial(8, true));
+  AddText(h, QStringLiteral("MemoEmpresa"), 151.1812, 11.33859, 453.5436, 18.89765,
+       QStringLiteral("[QryGnEmpre.\"NOM_EMPR\"]"), Arial(10, true));
+  AddText(h, QStringLiteral("MemoNit"), 151.1812, 30.23624, 453.5436, 15.11812,
+       QStringLiteral("NIT: [QryGnEmpre.\"NIT_EMPR\"]"), Arial(8, true));
+  AddText(h, QStringLiteral("MemoTitulo1"), 151.1812, 45.35436, 453.5436, 15.11812,
+       QStringLiteral("Nómina - Maestro Salario Digno"), Arial(8, true));
+  AddText(h, QStringLiteral("MemoTitulo2"), 151.1812, 60.47248, 453.5436, 15.11812,
+       QStringLiteral("Maestro Salario Digno"), Arial(8, true));
   const char* sys[] = {"Página: [PAGE#]", "Fecha: [DATE]", "Hora: [TIME]"};
   for (int i = 0; i < 3; ++i)
-    text(h, QStringLiteral("SysMemo%1").arg(i + 1), 642.5201, 30.23624 + i * 15.11812, 98.26778, 15.11812,
-         QString::fromUtf8(sys[i]), arial(6, true))
+    AddText(h, QStringLiteral("SysMemo%1").arg(i + 1), 642.5201, 30.23624 + i * 15.11812, 98.26778, 15.11812,
+         QString::fromUtf8(sys[i]), Arial(6, true))
         ->setVAlign(VAlign::Center);
 }
 
 void pageFooter(ReportPage* p) {
   Band* f = p->addBand(BandKind::PageFooter, QStringLiteral("PageFooter1"), 15.11812);
-  text(f, QStringLiteral("MemoPrograma"), 0, 0, 151.1812, 15.11812, QStringLiteral("VelmoR: [gStNomProg]"), arial(8));
-  text(f, QStringLiteral("MemoUsuario"), 226.7718, 0, 188.9765, 15.11812, QStringLiteral("Usuario: [gStCodUsua]"),
-       arial(8));
-  text(f, QStringLiteral("MemoMarca1"), 415.7483, 0, 188.9765, 15.11812, QStringLiteral("Velmor by Mirtela"), arial(8));
-  text(f, QStringLiteral("MemoMarca2"), 604.7248, 0, 136.06308, 15.11812, QStringLiteral("Quenlar"),
-       arial(8, false, true));
+  AddText(f, QStringLiteral("MemoPrograma"), 0, 0, 151.1812, 15.11812, QStringLiteral("VelmoR: [gStNomProg]"), Arial(8));
+  AddText(f, QStringLiteral("MemoUsuario"), 226.7718, 0, 188.9765, 15.11812, QStringLiteral("Usuario: [gStCodUsua]"),
+       Arial(8));
+  AddText(f, QStringLiteral("MemoMarca1"), 415.7483, 0, 188.9765, 15.11812, QStringLiteral("Velmor by Mirtela"), Arial(8));
+  AddText(f, QStringLiteral("MemoMarca2"), 604.7248, 0, 136.06308, 15.11812, QStringLiteral("Quenlar"),
+       Arial(8, false, true));
 }
 
 // Caption and value of one pair; an empty field is a text the band's
@@ -87,10 +74,10 @@ void masterBand(Report& r, ReportPage* p) {
   b->setStretch(true);  // a long name wraps instead of being cut
   for (int i = 0; i < int(std::size(kPairs)); ++i) {
     const double left = (i % kColumns) * (kCaptionWidth + kValueWidth), top = (i / kColumns) * kLine;
-    text(b, QStringLiteral("Cap%1").arg(QLatin1String(kPairs[i].memo).mid(4)), left, top, kCaptionWidth, kLine,
-         QString::fromUtf8(kPairs[i].caption), arial(7, true));
-    TextItem* v = text(b, QLatin1String(kPairs[i].memo), left + kCaptionWidth, top, kValueWidth, kLine, QString(),
-                       arial(7));
+    AddText(b, QStringLiteral("Cap%1").arg(QLatin1String(kPairs[i].memo).mid(4)), left, top, kCaptionWidth, kLine,
+         QString::fromUtf8(kPairs[i].caption), Arial(7, true));
+    TextItem* v = AddText(b, QLatin1String(kPairs[i].memo), left + kCaptionWidth, top, kValueWidth, kLine, QString(),
+                       Arial(7));
     v->setStretch(StretchMode::ActualHeight);
     if (*kPairs[i].field) v->setBinding(QStringLiteral("QryNmDalvo"), QLatin1String(kPairs[i].field));
   }

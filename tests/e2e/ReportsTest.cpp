@@ -89,6 +89,9 @@ TEST_F(Reports, GenerateSaveRunRenameAndDelete) {
   QJsonObject gen = expectWindow("FrmUDRepor");
   ASSERT_FALSE(gen.isEmpty());
   EXPECT_EQ(gen.value("title").toString(), "VelmoR - Maestro Salario Digno");
+  const QPoint centre = rectOf(gen).center();  // centred on the 1600 x 1000 screen
+  EXPECT_LE(std::abs(centre.x() - 800), 20) << centre.x();
+  EXPECT_LE(std::abs(centre.y() - 500), 30) << centre.y();
   EXPECT_EQ(app->find(gen, "EdtNomRepo")->value("text").toString(), "Reporte Dinámico 1");
   EXPECT_FALSE(app->find(gen, "BitBtnGuardar")->value("enabled").toBool());
   const int offered = listRows(gen, "VLCDisp");

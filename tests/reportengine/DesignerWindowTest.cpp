@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -204,6 +205,7 @@ class ListQuery : public CustomQuery {
   QString description() const override { return "Consulta de prueba"; }
   TDataSet* dataSet() override { return &rows; }
   void createdInDesigner() override { placed = true; }
+  QString databaseText() const override { return "Servidor de prueba"; }
   void open() override {
     if (!rows.Active()) test::fillRows(rows, 2);
   }
@@ -222,6 +224,7 @@ TEST_F(DesignerWindowTest, QueriesOfRegisteredClassesArePlacedAndTheirSqlEdited)
     EXPECT_TRUE(q && q->placed);
     auto* sql = d.findChild<QPlainTextEdit*>("EdtSql");
     EXPECT_TRUE(sql->isEnabled());
+    EXPECT_EQ(d.findChild<QLabel*>("LblQueryDatabase")->text(), "Base de datos: Servidor de prueba");
     sql->setPlainText("SELECT *\nFROM T");
     d.findChild<QPushButton*>("BtnApplySql")->click();
     EXPECT_EQ(q->sql(), QStringList({"SELECT *", "FROM T"}));

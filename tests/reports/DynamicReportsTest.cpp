@@ -8,6 +8,7 @@
 #include "data/USDCOMConnection.h"
 #include "reportengine/PdfText.h"
 #include "reportengine/Report.h"
+#include "reportengine/layout/ReportLayout.h"
 #include "reports/MontoEscrito.h"
 #include "reports/UDReport.h"
 #include "reports/UQlFrxDBComponents.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 
 namespace test {
@@ -91,6 +93,17 @@ TEST_F(DynamicReportsTest, FieldChooserOffersVisibleFieldsAndKeepsTheChosenOrder
   gBoUsuaAudi = false;
 }
 
+TEST_F(DynamicReportsTest, GeneratorOpensInTheMiddleOfTheScreen) {
+  form->setGeometry(0, 0, 300, 200);  // wherever the master form stands
+  form->show();
+  generator([](TFrmUDRepor& f) {
+    f.show();
+    const QPoint offset = f.geometry().center() - f.screen()->availableGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 6) << offset.x() << "," << offset.y();
+    f.hide();
+  });
+}
+
 TEST_F(DynamicReportsTest, GenerateLaysOutOneColumnPerFieldOnTheCorporatePage) {
   generator([](TFrmUDRepor& f) {
     EXPECT_FALSE(f.BitBtnPreview->isEnabled());
@@ -119,6 +132,19 @@ TEST_F(DynamicReportsTest, GenerateLaysOutOneColumnPerFieldOnTheCorporatePage) {
     }
     EXPECT_EQ(data->items()[2]->dataField(), QStringLiteral("SAL_DIGN"));
     EXPECT_DOUBLE_EQ(header->items()[0]->width(), 740.40047818);  // the bar keeps its portrait width
+    // As printed: the columns start at the left margin, titles over their values.
+    const reportengine::PreparedPage* printed = r.prepare().page(0);
+    ASSERT_TRUE(printed);
+    const double margin = 10 * 3.77953;
+    for (int i = 0; i < 3; ++i)
+      for (const auto* item : {data->items()[i].get(), header->items()[i + 1].get()}) {
+        const auto cells = printed->elementsOf(item->name());
+        ASSERT_FALSE(cells.isEmpty()) << item->name().toStdString();
+        for (const auto* cell : cells) {
+          EXPECT_NEAR(cell->rect.left(), margin + i * w, 1e-6);
+          EXPECT_NEAR(cell->rect.width(), w, 1e-6);
+        }
+      }
 
     // Ten fields go landscape; fourteen are refused and change nothing.
     f.SpeedButton2->click();
@@ -130,6 +156,13 @@ TEST_F(DynamicReportsTest, GenerateLaysOutOneColumnPerFieldOnTheCorporatePage) {
     f.BitBtn5->click();
     EXPECT_EQ(r.findPage(QStringLiteral("Page1"))->orientation(), reportengine::Orientation::Landscape);
     EXPECT_NEAR(r.findBand(QStringLiteral("MasterData1"))->width(), (279.4 - 20) * 3.77953, 1e-6);
+    const reportengine::PreparedPage* wide = r.prepare().page(0);
+    ASSERT_TRUE(wide);
+    EXPECT_NEAR(wide->size.width(), 279.4 * 3.77953, 1e-6);
+    const auto& cells = r.findBand(QStringLiteral("MasterData1"))->items();
+    const auto last = wide->elementsOf(cells.back()->name());
+    ASSERT_FALSE(last.isEmpty());
+    EXPECT_NEAR(last[0]->rect.right(), 10 * 3.77953 + (279.4 - 20) * 3.77953, 1e-6);  // the last column ends at the right margin
   });
   EXPECT_TRUE(ui.errorWindows.contains(QStringLiteral("No Ha Seleccionado ningún Campo.")));
 }
@@ -174,6 +207,7 @@ TEST_F(DynamicReportsTest, SavedReportGoesToTheMenuAndRunsFromIt) {
   const TBookmark before = rows->GetBookmark();
   QVector<PdfPage> pages;
   ui.queueModal([&](QDialog&) {
+    EXPECT_EQ(ui.busyDepth, 0);  // no wait cursor over the preview
     auto* f = form->findChild<TFrmUDRepor*>();
     EXPECT_NE(f, nullptr);
     if (f) pages = pdfOf(f->RptDesign());

@@ -173,6 +173,26 @@ TEST_F(EditDialogTest, BlankNameIsRefusedAndCancelDropsTheChanges) {
   EXPECT_EQ(row(1), QStringLiteral("Reporte 1/A/ADMIN"));
 }
 
+TEST_F(EditDialogTest, RefusedChangesAreReportedAndKeptForAnotherTry) {
+  execSql(*srv, QStringLiteral("CREATE TRIGGER no_renames BEFORE UPDATE ON GN_DREPO BEGIN SELECT RAISE(ABORT, "
+                               "'reportes bloqueados'); END"));
+  ui.queueAnswer(platform::mrYes);
+  ui.queueAnswer(platform::mrYes);
+  edit([this](TFrmEditarDRepo& e) {
+    typeInto(e.DBEdtNomDrep, QStringLiteral("Renombrado"));
+    e.BitBtn1->click();
+    EXPECT_EQ(e.result(), 0);  // still open, the change still cached
+    ASSERT_FALSE(ui.errorWindows.isEmpty());
+    EXPECT_TRUE(ui.errorWindows.last().startsWith(QStringLiteral("Error durante la edición de reportes dinámicos: ")))
+        << ui.errorWindows.last().toStdString();
+    EXPECT_GT(e.QrDRepo->ChangeCount(), 0);
+    execSql(*srv, QStringLiteral("DROP TRIGGER no_renames"));
+    e.BitBtn1->click();  // the user tries again
+    EXPECT_EQ(e.result(), int(platform::mrOk));
+  });
+  EXPECT_EQ(row(1), QStringLiteral("Renombrado/M/ADMIN"));
+}
+
 // A server of an installation without the report provider: the same core,
 // but "DtsPDRepo" is unknown to it.
 class ServerWithoutReportProvider : public remote::IAppServer {

@@ -9,8 +9,9 @@
 
 namespace {
 
-class NamedServer : public TCustomRemoteServer {
+class NamedServer : public QObject, public TCustomRemoteServer {
  public:
+  explicit NamedServer(const QString& name = QString()) { setObjectName(name); }
   remote::AppServerPtr appServer() override { return nullptr; }
   bool connected() const override { return false; }
 };
@@ -47,6 +48,23 @@ TEST(ReportQueryTest, QueryMadeWithoutRegistryTakesTheDefaultAtTheNextRun) {
   EXPECT_EQ(q.Query()->RemoteServer(), &a);
   q.DatabaseRemoved(&a);  // the server goes: back to the registry's default
   EXPECT_EQ(q.DataBase(), &a);
+}
+
+TEST(ReportQueryTest, DesignerShowsTheAssignedServerElseTheCurrentDefaultElseNotAssigned) {
+  NamedServer a(QStringLiteral("ServidorA")), b(QStringLiteral("ServidorB"));
+  TQlFrxDataSet loose;  // made with no registry: no server of its own
+  EXPECT_EQ(loose.DatabaseText(), TQlFrxDataSet::NotAssignedText());
+  TQlFrxDBComponents first;
+  first.setDefaultDatabase(&a);
+  {
+    TQlFrxDBComponents second;
+    second.setDefaultDatabase(&b);
+    EXPECT_EQ(loose.DatabaseText(), QStringLiteral("ServidorB"));
+    TQlFrxDataSet assigned;
+    assigned.setDataBase(&a);
+    EXPECT_EQ(assigned.DatabaseText(), QStringLiteral("ServidorA"));
+  }
+  EXPECT_EQ(loose.DatabaseText(), QStringLiteral("ServidorA"));  // the previous registry is current again
 }
 
 TEST(ReportQueryTest, ParametersTakeTheReportValues) {

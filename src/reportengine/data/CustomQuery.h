@@ -58,6 +58,9 @@ class CustomQuery {
   virtual void loaded() {}
   // After the user placed a new query in the designer.
   virtual void createdInDesigner() {}
+  // The server the query reads from, as the designer shows it; empty when
+  // the class has no server to show.
+  virtual QString databaseText() const { return {}; }
   // Extra properties the subclass keeps in the template.
   virtual QMap<QString, QString> properties() const { return {}; }
   virtual void setProperties(const QMap<QString, QString>&) {}

@@ -1,6 +1,7 @@
 #include "reportengine/designer/DesignerWindow.h"
 #include "platform/ui/Ui.h"
 #include "reportengine/designer/DesignCanvas.h"
+#include "reportengine/preview/ToolbarButton.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -91,13 +92,7 @@ DesignerWindow::~DesignerWindow() = default;
 
 QToolButton* DesignerWindow::addButton(QHBoxLayout* bar, const QString& name, const QString& text,
                                        const QString& tip) {
-  auto* b = new QToolButton(this);
-  b->setObjectName(name);
-  b->setText(text);
-  b->setToolTip(tip);
-  b->setFocusPolicy(Qt::NoFocus);
-  bar->addWidget(b);
-  return b;
+  return AddToolbarButton(this, bar, name, text, tip);
 }
 
 void DesignerWindow::buildToolbar(QHBoxLayout* bar) {
@@ -218,6 +213,10 @@ QWidget* DesignerWindow::buildPanel() {
   m_sql->setObjectName(QStringLiteral("EdtSql"));
   m_sql->setEnabled(false);
   column->addWidget(m_sql);
+  m_database = new QLabel;
+  m_database->setObjectName(QStringLiteral("LblQueryDatabase"));
+  m_database->setVisible(false);
+  column->addWidget(m_database);
   auto* applySqlButton = new QPushButton(QStringLiteral("Aplicar SQL"));
   applySqlButton->setObjectName(QStringLiteral("BtnApplySql"));
   column->addWidget(applySqlButton);
@@ -444,6 +443,9 @@ void DesignerWindow::selectQuery(const QString& name) {
   m_query = q ? q->name() : QString();
   m_sql->setEnabled(q);
   m_sql->setPlainText(q ? q->sql().join(u'\n') : QString());
+  const QString database = q ? q->databaseText() : QString();
+  m_database->setText(QStringLiteral("Base de datos: ") + database);
+  m_database->setVisible(!database.isEmpty());
 }
 
 void DesignerWindow::applySql() {

@@ -97,6 +97,7 @@ class DesignerWindow : public QDialog {
   QComboBox* m_orientation = nullptr;
   QDoubleSpinBox* m_margins = nullptr;
   QPlainTextEdit* m_sql = nullptr;
+  QLabel* m_database = nullptr;
   QString m_query;
   QToolButton* m_undo = nullptr;
   bool m_updating = false;

@@ -3,6 +3,7 @@
 #include "reportengine/Report.h"
 #include "reportengine/layout/ReportLayout.h"
 #include "reportengine/preview/PageView.h"
+#include "reportengine/preview/ToolbarButton.h"
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -52,13 +53,7 @@ PreviewWindow::~PreviewWindow() = default;
 
 QToolButton* PreviewWindow::addButton(QHBoxLayout* bar, const QString& name, const QString& text,
                                       const QString& tip) {
-  auto* b = new QToolButton(this);
-  b->setObjectName(name);
-  b->setText(text);
-  b->setToolTip(tip);
-  b->setFocusPolicy(Qt::NoFocus);
-  bar->addWidget(b);
-  return b;
+  return AddToolbarButton(this, bar, name, text, tip);
 }
 
 void PreviewWindow::buildToolbar(QHBoxLayout* bar) {
