@@ -76,24 +76,28 @@ quint64 getVarint(const char*& p) {
   }
 }
 
-bool isLatin1(const QString& s) {
-  for (QChar c : s)
-    if (c.unicode() > 0xff) return false;
-  return true;
-}
-
 void putString(std::string& out, const QString& s) {
   if (s.isNull()) {
     out.push_back(char(TagNullString));
     return;
   }
-  const bool latin1 = isLatin1(s);
-  out.push_back(char(latin1 ? TagLatin1 : TagUtf16));
+  // Written as Latin-1 while it is; started again as UTF-16 at the first
+  // character beyond it.
+  const size_t start = out.size();
+  out.push_back(char(TagLatin1));
   putVarint(out, quint64(s.size()));
-  if (latin1) {
-    for (QChar c : s) out.push_back(char(c.unicode()));
-  } else {
-    out.append(reinterpret_cast<const char*>(s.utf16()), size_t(s.size()) * 2);
+  const size_t at = out.size();
+  out.resize(at + size_t(s.size()));
+  char* d = out.data() + at;
+  for (QChar c : s) {
+    if (c.unicode() > 0xff) {
+      out.resize(start);
+      out.push_back(char(TagUtf16));
+      putVarint(out, quint64(s.size()));
+      out.append(reinterpret_cast<const char*>(s.utf16()), size_t(s.size()) * 2);
+      return;
+    }
+    *d++ = char(c.unicode());
   }
 }
 
