@@ -8,8 +8,9 @@
 // Fails when an open is over its target or when a post takes more than one
 // round trip.
 // Also: client memory per row (RSS growth of this process, the server
-// running in its own process), the codec's share of an open, and the server
-// round trips of one changed row posted with AutoApply (target: 1).
+// running in its own process; target: 350 B over gRPC) against the raw size
+// of the row's values, the codec's share of an open, and the server round
+// trips of one changed row posted with AutoApply (target: 1).
 #include "appserver/LocalAppServer.h"
 #include "appserver/ServerCore.h"
 #include "appserver/transport/GrpcAppServer.h"
@@ -42,6 +43,7 @@ constexpr int kRuns = 5;
 constexpr double kInProcessLimit = 2.0;
 constexpr double kGrpcLimit = 3.0;
 constexpr double kPgGrpcLimit = 1.5;
+constexpr double kBytesPerRowLimit = 350;
 const QString kQuery = QStringLiteral("SELECT * FROM NM_DALVO");
 
 // Counts the calls that reach the server through one connection.
@@ -72,6 +74,24 @@ double rssBytes() {
   if (!f.open(QIODevice::ReadOnly)) return 0;
   const QList<QByteArray> parts = f.readAll().split(' ');
   return parts.size() > 1 ? parts[1].toDouble() * double(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// The bytes the values of a row take as such: texts as UTF-8, numbers and
+// dates at their width, nothing for a null.
+double rawBytesPerRow(const remote::DataPacket& p) {
+  double total = 0;
+  for (const remote::Row& row : p.rows)
+    for (const QVariant& v : row) {
+      switch (v.typeId()) {
+        case QMetaType::UnknownType: break;
+        case QMetaType::QString: total += v.toString().toUtf8().size(); break;
+        case QMetaType::QByteArray: total += v.toByteArray().size(); break;
+        case QMetaType::Bool: total += 1; break;
+        case QMetaType::Int: case QMetaType::QDate: case QMetaType::QTime: total += 4; break;
+        default: total += 8; break;
+      }
+    }
+  return p.rows.isEmpty() ? 0 : total / p.rows.size();
 }
 
 double medianMs(const std::function<void()>& fn) {
@@ -206,6 +226,7 @@ int main(int argc, char** argv) {
     login(*local);
     const remote::DataPacket packet = local->open(QStringLiteral("DtsPNmDalvo"), kQuery, {});
     const int fields = packet.fields.size();
+    const double rawPerRow = rawBytesPerRow(packet);
     size_t wireBytes = 0;
     const double codecMs = medianMs([&] {
       const auto chunks = appserver::PacketCodec::packetChunks(packet);
@@ -239,14 +260,15 @@ int main(int argc, char** argv) {
                 grpcRatio, kGrpcLimit, grpcRatio <= kGrpcLimit ? "OK" : "OVER");
     std::printf("codec encode+decode           %8.1f ms   (%.1f%% of the gRPC open, %.1f MiB on the wire)\n",
                 codecMs, 100.0 * codecMs / overGrpc.ms, wireBytes / 1048576.0);
-    std::printf("client memory per row         in-process %.0f B, gRPC %.0f B\n", inproc.bytesPerRow,
-                overGrpc.bytesPerRow);
+    const bool memoryOk = overGrpc.bytesPerRow <= kBytesPerRowLimit;
+    std::printf("client memory per row         in-process %.0f B, gRPC %.0f B (target <= %.0f B) %s; raw values %.0f B\n",
+                inproc.bytesPerRow, overGrpc.bytesPerRow, kBytesPerRowLimit, memoryOk ? "OK" : "OVER", rawPerRow);
     std::printf("server calls for one AutoApply post: in-process %d, gRPC %d (target 1)\n", inproc.postCalls,
                 overGrpc.postCalls);
     const bool allRows = inproc.records == rows && overGrpc.records == rows;
     if (!allRows) std::printf("ROWS MISSING\n");
     const bool pgOk = qEnvironmentVariableIsEmpty("VELMOR_TEST_PG") || measurePostgres(rows);
-    return allRows && pgOk && inprocRatio <= kInProcessLimit && grpcRatio <= kGrpcLimit && inproc.postCalls == 1 &&
+    return allRows && pgOk && memoryOk && inprocRatio <= kInProcessLimit && grpcRatio <= kGrpcLimit && inproc.postCalls == 1 &&
                    overGrpc.postCalls == 1
                ? 0
                : 1;

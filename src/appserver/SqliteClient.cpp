@@ -351,7 +351,9 @@ QString SqliteClient::setUpScript() const {
     }
     const bool company = table->column(QStringLiteral("COD_EMPR")) != nullptr;
     const QString user = QStringLiteral("(SELECT COD_USUA FROM %1)").arg(kUser);
-    QString where = company ? QStringLiteral(" WHERE COD_EMPR IN ") + inCompanies : QString();
+    // "+" keeps the company index out of it: a whole-table read goes as
+    // one scan instead of an index walk with a seek for every row.
+    QString where = company ? QStringLiteral(" WHERE +COD_EMPR IN ") + inCompanies : QString();
     if (t == QLatin1String("GN_NOTAS")) cols = noteViewColumns(*table, user);
     if (t == QLatin1String("GN_NFILE"))
       where = QStringLiteral(" WHERE EXISTS (SELECT 1 FROM %1.GN_NOTAS N WHERE N.FOR_NOTA = GN_NFILE.FOR_NOTA "

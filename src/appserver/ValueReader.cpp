@@ -239,11 +239,11 @@ bool ValueReader::next(remote::Row& row) {
       if (m_measure[i]) m_fields[i].size = std::max(m_fields[i].size, int(row[i].toString().size()));
       continue;
     }
-    const QVariant v = m_q.value(i);
+    QVariant v = m_q.value(i);
     if (v.isNull()) continue;
-    if ((m_types[i] == FieldType::DateTime || m_types[i] == FieldType::Date) &&
-        v.metaType().id() == QMetaType::QString) {
-      const QString s = v.toString();
+    const int id = v.metaType().id();
+    if ((m_types[i] == FieldType::DateTime || m_types[i] == FieldType::Date) && id == QMetaType::QString) {
+      const QString& s = *static_cast<const QString*>(v.constData());
       auto it = m_seen[i].constFind(s);
       if (it == m_seen[i].constEnd()) {
         if (m_seen[i].size() > 20000) m_seen[i].clear();
@@ -252,7 +252,13 @@ bool ValueReader::next(remote::Row& row) {
       row[i] = it.value();
       continue;
     }
-    row[i] = isWireValue(v, m_types[i], m_engine) ? v : convert(v, m_types[i], m_engine);
+    // SQLite hands every integer as a 64-bit one; the narrow types take it
+    // as toInt() would, without the generic conversion.
+    if (id == QMetaType::LongLong && (m_types[i] == FieldType::SmallInt || m_types[i] == FieldType::Integer ||
+                                      m_types[i] == FieldType::Word))
+      row[i] = int(*static_cast<const qlonglong*>(v.constData()));
+    else
+      row[i] = isWireValue(v, m_types[i], m_engine) ? std::move(v) : convert(v, m_types[i], m_engine);
     if (m_measure[i]) m_fields[i].size = std::max(m_fields[i].size, int(row[i].toString().size()));
   }
   return true;

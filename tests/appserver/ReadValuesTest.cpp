@@ -1,7 +1,8 @@
 // Values read by the server come out as the database driver makes of them:
 // timestamps with and without fractions of a second, rounded the driver's
 // way, across a daylight-saving change, on both engines; on PostgreSQL every
-// number and text the server reads from the driver's text.
+// number and text the server reads from the driver's text, on SQLite every
+// cell as the driver's value converted.
 #include "appserver/Database.h"
 #include "appserver/ValueReader.h"
 #include "common/ServerFixture.h"
@@ -166,6 +167,50 @@ TEST(PgValues, EveryCellIsWhatTheDriverReads) {
     ASSERT_LT(r, p.rows.size());
     for (int c = 0; c < p.fields.size(); ++c) {
       const QVariant want = appserver::ValueReader::convert(bare.value(c), p.fields[c].type, Database::PostgreSQL);
+      EXPECT_TRUE(sameValue(p.rows[r][c], want))
+          << p.fields[c].name.toStdString() << " row " << r << ": " << p.rows[r][c].toString().toStdString()
+          << " (" << p.rows[r][c].typeName() << ") instead of " << want.toString().toStdString();
+    }
+  }
+  EXPECT_EQ(r, p.rows.size());
+  EXPECT_GE(r, 23);
+  db.close();
+  db = QSqlDatabase();
+  QSqlDatabase::removeDatabase(QStringLiteral("timestamps"));
+}
+
+// SQLite hands integers as 64-bit values; the narrow columns come out as
+// the generic conversion makes them, at the edges of their range too.
+TEST(SqliteValues, EveryCellIsWhatTheDriverReadsConverted) {
+  auto srv = test::ServerFixture::sqlite(20);
+  QSqlDatabase db = direct(srv.url());
+  const char* const rows[] = {
+      "'', 'ñandú', 'Ä', -32768, 1e+20, -0.1, 0, 2, 123456789.123456789, NULL",
+      "'X', ' ', 'B', 32767, -1.5e-300, 0, 1, 5e-324, -0.0, 2147483647",
+      "'ADMIN', 'C1          ', 'C', 0, 0.30000000000000004, 1, 2, 3, 4, -2147483648",
+  };
+  int employee = 888000;
+  for (const char* values : rows) {
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO NM_DALVO (ACT_USUA, NRO_CONT, TIP_LIQU, DIA_TRAB, SAL_DIGN, DIF_SALA, "
+                                      "PAG_ANIO, VAL_ACUM, VAL_PROY, CAS_CONT, ACT_HORA, ACT_ESTA, COD_EMPR, COD_EMPL, "
+                                      "FEC_LIQU) VALUES (%1, '2024-10-27 02:30:00.25', 'A', 1, %2, '2024-01-31')")
+                           .arg(QString::fromUtf8(values))
+                           .arg(employee++)))
+        << q.lastError().text().toStdString();
+  }
+  const QString sql = QStringLiteral("SELECT * FROM NM_DALVO ORDER BY COD_EMPR, COD_EMPL, NRO_CONT, FEC_LIQU, TIP_LIQU");
+  auto conn = srv.connect();
+  ASSERT_EQ(test::ServerFixture::login(*conn, QStringLiteral("ADMIN")), 0);
+  const remote::DataPacket p = conn->open(QStringLiteral("DtsPNmDalvo"), sql, {});
+  QSqlQuery bare(db);
+  bare.setForwardOnly(true);
+  ASSERT_TRUE(bare.exec(sql));
+  int r = 0;
+  for (; bare.next(); ++r) {
+    ASSERT_LT(r, p.rows.size());
+    for (int c = 0; c < p.fields.size(); ++c) {
+      const QVariant want = appserver::ValueReader::convert(bare.value(c), p.fields[c].type, Database::SQLite);
       EXPECT_TRUE(sameValue(p.rows[r][c], want))
           << p.fields[c].name.toStdString() << " row " << r << ": " << p.rows[r][c].toString().toStdString()
           << " (" << p.rows[r][c].typeName() << ") instead of " << want.toString().toStdString();

@@ -9,6 +9,7 @@
 #include <QXmlStreamWriter>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using remote::ChangeKind;
@@ -229,13 +230,17 @@ void writeFields(QXmlStreamWriter& w, const QVector<FieldDef>& fields) {
 }
 
 struct OutRow {
-  const Row* values = nullptr;
+  const Row* values = nullptr;   // a row of its own (a change-log version, a packet row)
   int state = 0;                 // 0: unchanged
   QVector<bool> only;            // rsModified rows: the fields to write
+  int store = -1;                // or the dataset's stored record at this index
 };
 
+// The values of a stored record, read one row at a time while writing.
+using StoredRow = std::function<Row(int storeIndex)>;
+
 QByteArray writePacket(const QVector<FieldDef>& fields, const QVector<OutRow>& rows,
-                       const QVector<int>& changeLog) {
+                       const QVector<int>& changeLog, const StoredRow& storedRow = {}) {
   QByteArray body;
   QXmlStreamWriter w(&body);
   w.setAutoFormatting(true);
@@ -253,12 +258,18 @@ QByteArray writePacket(const QVector<FieldDef>& fields, const QVector<OutRow>& r
   w.writeEndElement();  // PARAMS
   w.writeEndElement();  // METADATA
   w.writeStartElement(QStringLiteral("ROWDATA"));
+  Row stored;
   for (const OutRow& r : rows) {
+    const Row* values = r.values;
+    if (r.store >= 0) {
+      stored = storedRow(r.store);
+      values = &stored;
+    }
     w.writeStartElement(QStringLiteral("ROW"));
     if (r.state) w.writeAttribute(QStringLiteral("RowState"), QString::number(r.state));
     for (int i = 0; i < fields.size(); ++i) {
       if (!r.only.isEmpty() && !r.only.value(i)) continue;
-      const QVariant v = r.values ? r.values->value(i) : QVariant();
+      const QVariant v = values ? values->value(i) : QVariant();
       if (v.isNull()) {
         // Only a new version can say that a value became null: empty text.
         if (!r.only.isEmpty()) w.writeAttribute(fields[i].name, QString());
@@ -423,26 +434,27 @@ QByteArray DataPacketXml::write(const TClientDataSet& ds) {
   };
   for (int i = 0; i < ds.storeCount(); ++i) {
     writeDeletedBefore(i);
-    const auto& rec = ds.recordAtStore(i);
-    auto it = ds.m_log.find(rec.id);
+    const qint64 recId = ds.storeId(i);
+    auto it = ds.m_log.find(recId);
     if (it == ds.m_log.end()) {
-      rows.append(OutRow{&rec.values, 0, {}});
+      rows.append(OutRow{nullptr, 0, {}, i});
     } else if (it->kind == ChangeKind::Insert) {
-      rows.append(OutRow{&rec.values, rsInserted, {}});
+      rows.append(OutRow{nullptr, rsInserted, {}, i});
     } else {
       rows.append(OutRow{&it->original, rsOriginal, {}});
-      rowNoOfId.insert(rec.id, rows.size());
+      rowNoOfId.insert(recId, rows.size());
       // The new version carries only the changed fields.
-      OutRow o{&rec.values, rsModified, QVector<bool>(fields.size(), false)};
+      OutRow o{nullptr, rsModified, QVector<bool>(fields.size(), false), i};
+      const Row current = ds.storeRow(i);
       for (int c = 0; c < fields.size(); ++c) {
-        const QVariant a = it->original.value(c), b = rec.values.value(c);
+        const QVariant a = it->original.value(c), b = current.value(c);
         o.only[c] = a.isNull() != b.isNull() || (!a.isNull() && a != b);
       }
       rows.append(o);
-      modifiedRowNo.insert(rec.id, rows.size());
+      modifiedRowNo.insert(recId, rows.size());
       continue;
     }
-    rowNoOfId.insert(rec.id, rows.size());
+    rowNoOfId.insert(recId, rows.size());
   }
   writeDeletedBefore(std::numeric_limits<int>::max());
   QVector<int> log;
@@ -454,7 +466,7 @@ QByteArray DataPacketXml::write(const TClientDataSet& ds) {
       case ChangeKind::Delete: log << rowNoOfId.value(id) << 0 << rsDeleted; break;
     }
   }
-  return writePacket(fields, rows, log);
+  return writePacket(fields, rows, log, [&ds](int storeIndex) { return ds.storeRow(storeIndex); });
 }
 
 remote::DataPacket DataPacketXml::read(const QByteArray& xml) {
@@ -542,7 +554,7 @@ void DataPacketXml::read(const QByteArray& xml, TClientDataSet& ds) {
       e.deletedValues = pe.original;
       e.storeHint = pe.storePos;
     } else {
-      id = ds.recordAtStore(pe.storePos).id;
+      id = ds.storeId(pe.storePos);
       e.original = pe.original;
     }
     ds.m_log.insert(id, e);

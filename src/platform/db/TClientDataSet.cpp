@@ -92,7 +92,7 @@ remote::DataPacket TClientDataSet::Data() const {
   p.fields = FieldDefs();
   p.tableName = m_tableName;
   p.rows.reserve(storeCount());
-  for (int i = 0; i < storeCount(); ++i) p.rows.append(recordAtStore(i).values);
+  for (int i = 0; i < storeCount(); ++i) p.rows.append(storeRow(i));
   return p;
 }
 
@@ -136,12 +136,12 @@ int TClientDataSet::ChangeCount() const { return int(m_log.size()); }
 void TClientDataSet::InternalPost() {
   if (State() == dsEdit) {
     const int s = currentStoreIndex();
-    const qint64 id = recordAtStore(s).id;
+    const qint64 id = storeId(s);
     if (m_logChanges && !m_log.contains(id)) {
       LogEntry e;
       e.kind = ChangeKind::Modify;
       e.seq = ++m_seq;
-      e.original = recordAtStore(s).values;  // the first original is kept
+      e.original = storeRow(s);  // the first original is kept
       m_log.insert(id, e);
     }
     TDataSet::InternalPost();
@@ -153,7 +153,7 @@ void TClientDataSet::InternalPost() {
         LogEntry e;
         e.kind = ChangeKind::Insert;
         e.seq = ++m_seq;
-        m_log.insert(recordAtStore(s).id, e);
+        m_log.insert(storeId(s), e);
       }
     }
   }
@@ -162,7 +162,7 @@ void TClientDataSet::InternalPost() {
 void TClientDataSet::InternalDelete() {
   const int s = currentStoreIndex();
   if (s < 0) return;
-  const qint64 id = recordAtStore(s).id;
+  const qint64 id = storeId(s);
   if (m_logChanges) {
     auto it = m_log.find(id);
     if (it != m_log.end() && it->kind == ChangeKind::Insert) {
@@ -172,8 +172,8 @@ void TClientDataSet::InternalDelete() {
       LogEntry e;
       e.kind = ChangeKind::Delete;
       e.seq = ++m_seq;
-      e.original = it != m_log.end() ? it->original : recordAtStore(s).values;
-      e.deletedValues = recordAtStore(s).values;
+      e.deletedValues = storeRow(s);
+      e.original = it != m_log.end() ? it->original : e.deletedValues;
       e.storeHint = s;
       m_log.insert(id, e);
     }
@@ -210,7 +210,7 @@ remote::Delta TClientDataSet::Delta() const {
     }
     if (e.kind != ChangeKind::Delete) {
       const int s = findStoreById(id);
-      if (s >= 0) r.current = recordAtStore(s).values;
+      if (s >= 0) r.current = storeRow(s);
       r.current.resize(cols);
     }
     if (e.kind == ChangeKind::Modify) {
@@ -236,7 +236,7 @@ void TClientDataSet::undoChange(qint64 id) {
     case ChangeKind::Modify: {
       const int s = findStoreById(id);
       if (s >= 0) {
-        recordAtStore(s).values = e.original;
+        setStoreRow(s, e.original);
         invalidateCalc(s);
       }
       break;
@@ -268,7 +268,7 @@ void TClientDataSet::RevertRecord() {
   if (State() == dsEdit || State() == dsInsert) Cancel();
   const int s = currentStoreIndex();
   if (s < 0) return;
-  undoChange(recordAtStore(s).id);
+  undoChange(storeId(s));
   resetCursor(true);
 }
 
@@ -276,7 +276,7 @@ TUpdateStatus TClientDataSet::UpdateStatus() const {
   if (State() == dsInsert) return usInserted;
   const int s = currentStoreIndex();
   if (s < 0) return usUnmodified;
-  auto it = m_log.find(recordAtStore(s).id);
+  auto it = m_log.find(storeId(s));
   if (it == m_log.end()) return usUnmodified;
   switch (it->kind) {
     case ChangeKind::Insert: return usInserted;
@@ -343,7 +343,7 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
         if (s >= 0 && !err.serverValues.isEmpty()) {
           Row v = err.serverValues;
           v.resize(FieldDefs().size());
-          recordAtStore(s).values = v;
+          setStoreRow(s, v);
           invalidateCalc(s);
         }
         touched = true;

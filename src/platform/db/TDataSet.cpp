@@ -197,13 +197,12 @@ void TDataSet::InternalClose() {}
 void TDataSet::setRecords(QVector<remote::FieldDef> defs, QVector<Row> rows) {
   m_fieldDefs = std::move(defs);
   contentChanged();
-  m_records.clear();
-  m_records.reserve(rows.size());
+  m_store.clear();
+  m_calc.clear();
+  m_store.reserve(int(rows.size()));
   for (Row& r : rows) {
-    Record rec;
-    rec.values = std::move(r);
-    rec.id = ++m_lastId;
-    m_records.append(std::move(rec));
+    m_store.append(r, ++m_lastId);
+    r = Row();  // each row goes as soon as it is stored, so the two never add up
   }
 }
 
@@ -221,7 +220,8 @@ void TDataSet::Open() {
   } catch (...) {
     m_opening = false;
     m_state = dsInactive;
-    m_records.clear();
+    m_store.clear();
+    m_calc.clear();
     m_view.clear();
     m_useView = false;
     throw;
@@ -242,7 +242,8 @@ void TDataSet::Close() {
   m_bufferCalcValid = false;
   InternalClose();
   contentChanged();
-  m_records.clear();
+  m_store.clear();
+  m_calc.clear();
   m_view.clear();
   m_useView = false;
   m_cur = 0;
@@ -293,7 +294,7 @@ void TDataSet::setState(TDataSetState s) {
 
 int TDataSet::RecordCount() const {
   if (!Active()) return 0;
-  return m_useView ? int(m_view.size()) : int(m_records.size());
+  return m_useView ? int(m_view.size()) : m_store.size();
 }
 
 int TDataSet::currentStoreIndex() const {
@@ -301,21 +302,14 @@ int TDataSet::currentStoreIndex() const {
   return storeIndex(std::clamp(m_cur, 0, RecordCount() - 1));
 }
 
-int TDataSet::findStoreById(qint64 id) const {
-  if (id <= 0) return -1;
-  for (int i = 0; i < m_records.size(); ++i)
-    if (m_records[i].id == id) return i;
-  return -1;
-}
+int TDataSet::findStoreById(qint64 id) const { return m_store.indexOfId(id); }
 
 int TDataSet::insertStoreRecord(int storePos, Row values, qint64 id) {
-  storePos = std::clamp(storePos, 0, int(m_records.size()));
-  Record rec;
-  rec.values = std::move(values);
-  rec.id = id > 0 ? id : newRecordId();
+  storePos = std::clamp(storePos, 0, m_store.size());
+  const qint64 recordId = id > 0 ? id : newRecordId();
   if (id > m_lastId) m_lastId = id;
   contentChanged();
-  m_records.insert(storePos, std::move(rec));
+  m_store.insert(storePos, values, recordId);
   if (m_useView) {
     for (int& v : m_view)
       if (v >= storePos) ++v;
@@ -326,9 +320,10 @@ int TDataSet::insertStoreRecord(int storePos, Row values, qint64 id) {
 }
 
 void TDataSet::removeStoreRecord(int storeIdx) {
-  if (storeIdx < 0 || storeIdx >= m_records.size()) return;
+  if (storeIdx < 0 || storeIdx >= m_store.size()) return;
   contentChanged();
-  m_records.remove(storeIdx);
+  m_calc.remove(m_store.id(storeIdx));
+  m_store.remove(storeIdx);
   if (m_useView) {
     m_view.removeAll(storeIdx);
     for (int& v : m_view)
@@ -339,7 +334,7 @@ void TDataSet::removeStoreRecord(int storeIdx) {
 bool TDataSet::gotoStore(int storeIdx) {
   if (storeIdx < 0) return false;
   if (!m_useView) {
-    if (storeIdx >= m_records.size()) return false;
+    if (storeIdx >= m_store.size()) return false;
     m_cur = storeIdx;
   } else {
     auto it = std::lower_bound(m_view.begin(), m_view.end(), storeIdx);
@@ -350,27 +345,21 @@ bool TDataSet::gotoStore(int storeIdx) {
   return true;
 }
 
-const Row* TDataSet::activeValues() const {
-  switch (m_state) {
-    case dsCalcFields: return m_calcValues;
-    case dsFilter: return m_filterTarget;
-    case dsEdit:
-    case dsInsert: return &m_buffer;
-    default: {
-      const int i = currentStoreIndex();
-      return i < 0 ? nullptr : &m_records[i].values;
-    }
-  }
-}
-
 // ---- values ------------------------------------------------------------------------
 
 QVariant TDataSet::fieldValue(const TField* f) const {
   checkActive();
   if (f->m_kind == fkData) {
-    const Row* vals = activeValues();
-    if (!vals || f->m_column < 0 || f->m_column >= vals->size()) return QVariant();
-    return vals->at(f->m_column);
+    switch (m_state) {
+      case dsCalcFields: return m_calcValues ? m_calcValues->value(f->m_column) : QVariant();
+      case dsFilter: return m_filterStore < 0 ? QVariant() : m_store.value(m_filterStore, f->m_column);
+      case dsEdit:
+      case dsInsert: return m_buffer.value(f->m_column);
+      default: {
+        const int i = currentStoreIndex();
+        return i < 0 ? QVariant() : m_store.value(i, f->m_column);
+      }
+    }
   }
   auto* self = const_cast<TDataSet*>(this);
   switch (m_state) {
@@ -396,7 +385,7 @@ QVariant TDataSet::fieldValue(const TField* f) const {
 QVariant TDataSet::oldFieldValue(const TField* f) const {
   if (f->m_kind == fkData && m_state == dsEdit) {
     const int i = currentStoreIndex();
-    if (i >= 0) return m_records[i].values.value(f->m_column);
+    if (i >= 0) return m_store.value(i, f->m_column);
   }
   if (m_state == dsInsert && f->m_kind == fkData) return QVariant();
   return fieldValue(f);
@@ -451,18 +440,17 @@ void TDataSet::setFieldValue(TField* f, const QVariant& v) {
 // ---- calculated fields ---------------------------------------------------------------
 
 QVariant TDataSet::calcValue(int storeIdx, const TField* f) {
-  Record& rec = m_records[storeIdx];
-  if (!rec.calcValid) {
+  const qint64 id = m_store.id(storeIdx);
+  auto it = m_calc.constFind(id);
+  if (it == m_calc.constEnd()) {
     Row out;
-    const Row values = rec.values;  // the handler may touch the store
+    const Row values = m_store.row(storeIdx);  // the handler may touch the store
     computeCalc(values, out);
-    if (storeIdx < m_records.size()) {
-      m_records[storeIdx].calc = std::move(out);
-      m_records[storeIdx].calcValid = true;
-    }
-    return m_records[storeIdx].calc.value(f->m_column);
+    const QVariant v = out.value(f->m_column);
+    if (m_store.indexOfId(id) >= 0) m_calc.insert(id, std::move(out));
+    return v;
   }
-  return rec.calc.value(f->m_column);
+  return it->value(f->m_column);
 }
 
 void TDataSet::computeCalc(const Row& values, Row& out) {
@@ -501,19 +489,13 @@ void TDataSet::computeCalc(const Row& values, Row& out) {
 }
 
 void TDataSet::invalidateCalc(int storeIdx) {
-  if (storeIdx >= 0 && storeIdx < m_records.size()) {
-    m_records[storeIdx].calcValid = false;
-    m_records[storeIdx].calc.clear();
-  }
+  if (storeIdx >= 0 && storeIdx < m_store.size()) m_calc.remove(m_store.id(storeIdx));
 }
 
 void TDataSet::invalidateAllCalc() {
   if (m_calcCount == 0) return;
   contentChanged();
-  for (Record& r : m_records) {
-    r.calcValid = false;
-    r.calc.clear();
-  }
+  m_calc.clear();
 }
 
 QVariant TDataSet::valueAt(int row, const TField* field) {
@@ -521,7 +503,7 @@ QVariant TDataSet::valueAt(int row, const TField* field) {
   if (!field || row < 0 || row >= RecordCount()) return QVariant();
   if (m_state == dsEdit && row == m_cur) return fieldValue(field);
   const int s = storeIndex(row);
-  if (field->m_kind == fkData) return m_records[s].values.value(field->m_column);
+  if (field->m_kind == fkData) return m_store.value(s, field->m_column);
   return calcValue(s, field);
 }
 
@@ -620,7 +602,7 @@ void TDataSet::setRecNo(int recNo) {
 
 TBookmark TDataSet::GetBookmark() const {
   const int i = currentStoreIndex();
-  return i < 0 ? 0 : m_records[i].id;
+  return i < 0 ? 0 : m_store.id(i);
 }
 
 bool TDataSet::BookmarkValid(TBookmark b) const { return Active() && findStoreById(b) >= 0; }
@@ -709,7 +691,7 @@ int TDataSet::findRecord(const QStringList& keyFields, const QVariantList& keyVa
     for (int i = 0; i < fields.size() && ok; ++i) {
       const TField* f = fields[i];
       const QVariant stored =
-          f->m_kind == fkData ? m_records[s].values.value(f->m_column) : calcValue(s, f);
+          f->m_kind == fkData ? m_store.value(s, f->m_column) : calcValue(s, f);
       ok = sameValue(f, stored, keyValues[i], options);
     }
     if (ok) return row;
@@ -792,11 +774,12 @@ void TDataSet::Edit() {
   checkCanModify();
   if (BeforeEdit) BeforeEdit(this);
   const int s = currentStoreIndex();
-  m_buffer = m_records[s].values;
+  m_buffer = m_store.row(s);
   const int cols = columnCount();
   if (m_buffer.size() < cols) m_buffer.resize(cols);
-  m_bufferCalc = m_records[s].calc;
-  m_bufferCalcValid = m_records[s].calcValid;
+  const auto calc = m_calc.constFind(m_store.id(s));
+  m_bufferCalcValid = calc != m_calc.constEnd();
+  m_bufferCalc = m_bufferCalcValid ? *calc : Row();
   m_modified = false;
   setState(dsEdit);
   DataEvent(deRecordChange, 0);
@@ -815,7 +798,7 @@ void TDataSet::checkRequiredFields() {
 void TDataSet::InternalPost() {
   if (m_state == dsEdit) {
     const int s = currentStoreIndex();
-    m_records[s].values = m_buffer;
+    m_store.replace(s, m_buffer);
     contentChanged();
     invalidateCalc(s);
   } else if (m_state == dsInsert) {
@@ -1016,25 +999,24 @@ void TDataSet::setFilterOptions(TFilterOptions o) {
 
 bool TDataSet::recordMatchesFilter(int storeIdx) {
   const TDataSetState prev = m_state;
-  const Row* prevTarget = m_filterTarget;
+  const int prevTarget = m_filterStore;
   m_state = dsFilter;
-  m_filterTarget = &m_records[storeIdx].values;
+  m_filterStore = storeIdx;
   bool accept = true;
   try {
     if (m_filterExpr) {
-      const Row& vals = m_records[storeIdx].values;
       accept = m_filterExpr->matches([&](const TField* f) {
-        return f->m_kind == fkData ? vals.value(f->m_column) : QVariant();
+        return f->m_kind == fkData ? m_store.value(storeIdx, f->m_column) : QVariant();
       });
     }
     if (accept && OnFilterRecord) OnFilterRecord(this, accept);
   } catch (...) {
     m_state = prev;
-    m_filterTarget = prevTarget;
+    m_filterStore = prevTarget;
     throw;
   }
   m_state = prev;
-  m_filterTarget = prevTarget;
+  m_filterStore = prevTarget;
   return accept;
 }
 
@@ -1052,7 +1034,7 @@ void TDataSet::applyFilter() {
         (m_filterOptions & foCaseInsensitive) != 0, (m_filterOptions & foNoPartialCompare) == 0);
   }
   QVector<int> view;
-  for (int i = 0; i < m_records.size(); ++i)
+  for (int i = 0; i < m_store.size(); ++i)
     if (recordMatchesFilter(i)) view.append(i);
   m_view = std::move(view);
   m_useView = true;

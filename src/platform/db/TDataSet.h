@@ -10,15 +10,17 @@
 // saved one from yours). Errors are EDatabaseError with Spanish messages;
 // handlers may call Abort() to stop an operation silently.
 //
-// Records: the rows of a data packet are moved in as they are (one QVector of
-// QVariant per record, one value per packet column); data fields address
-// their column. Calculated and lookup fields are computed per record only
+// Records: the rows of a data packet are kept in a RecordStore (one compact
+// buffer per record, one value per packet column); data fields address
+// their column. Only the edit buffer holds a record as QVariant values. Calculated and lookup fields are computed per record only
 // when one of them is read (the current record, or a record a grid shows
 // through valueAt), cached, and recomputed after the record changes or on
 // Refresh/Resync.
 #include "platform/db/DbErrors.h"
 #include "platform/db/Fields.h"
+#include "platform/db/RecordStore.h"
 #include "platform/db/RemoteTypes.h"
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -245,14 +247,6 @@ class TDataSet : public QObject {
   void DataEvent(TDataEvent event, qintptr info = 0);
 
  protected:
-  // Storage of one record. id is stable for the life of the record.
-  struct Record {
-    remote::Row values;
-    remote::Row calc;        // calculated/lookup values by calc slot
-    qint64 id = 0;
-    bool calcValid = false;
-  };
-
   // Fills m_fieldDefs and the records. The base opens with what is already
   // there (setRecords / CreateDataSet).
   virtual void InternalOpen();
@@ -277,16 +271,17 @@ class TDataSet : public QObject {
 
   int storeIndex(int row) const { return m_useView ? m_view[row] : row; }
   int currentStoreIndex() const;
-  Record& recordAtStore(int i) { return m_records[i]; }
-  const Record& recordAtStore(int i) const { return m_records[i]; }
-  int storeCount() const { return int(m_records.size()); }
+  // The stored records, by store index; ids are stable for a record's life.
+  qint64 storeId(int i) const { return m_store.id(i); }
+  remote::Row storeRow(int i) const { return m_store.row(i); }
+  QVariant storeValue(int i, int column) const { return m_store.value(i, column); }
+  void setStoreRow(int i, const remote::Row& values) { m_store.replace(i, values); }
+  int storeCount() const { return m_store.size(); }
   int findStoreById(qint64 id) const;
   // Inserts a record at store position (and into the visible rows); returns its store index.
   int insertStoreRecord(int storePos, remote::Row values, qint64 id = 0);
   void removeStoreRecord(int storeIdx);
   qint64 newRecordId() { return ++m_lastId; }
-  // The record the fields address now (edit buffer, calc target or current).
-  const remote::Row* activeValues() const;
   // Edit buffer while editing or inserting.
   remote::Row& editBuffer() { return m_buffer; }
   // Moves the cursor to a store record (no events); false when not visible.
@@ -328,7 +323,8 @@ class TDataSet : public QObject {
   std::vector<std::unique_ptr<TField>> m_fields;
   std::vector<TField*> m_fieldPtrs;
   QVector<remote::FieldDef> m_fieldDefs;
-  QVector<Record> m_records;
+  RecordStore m_store;
+  QHash<qint64, remote::Row> m_calc;  // calculated/lookup values by record id, once computed
   QVector<int> m_view;       // visible store indices while filtered
   bool m_useView = false;
   remote::Row m_buffer;      // edit/insert buffer
@@ -339,7 +335,7 @@ class TDataSet : public QObject {
   bool m_appending = false;
   const remote::Row* m_calcValues = nullptr;  // record being calculated
   remote::Row* m_calcOut = nullptr;           // its calculated values
-  const remote::Row* m_filterTarget = nullptr;
+  int m_filterStore = -1;                     // record being filtered
   TDataSetState m_state = dsInactive;
   TDataSetState m_stateBeforeCalc = dsInactive;
   int m_cur = 0;

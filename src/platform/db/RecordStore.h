@@ -1,0 +1,61 @@
+#pragma once
+// The records of a dataset, each kept as one compact buffer of tagged values
+// instead of a QVariant per column, so a row of numbers, short texts and
+// dates takes little more than its values. Records keep a stable id.
+//
+// A record gives back exactly the values it was given: the same types
+// (int or qint64, double, null or empty text, the date-time's time-zone
+// kind...), and its own length (a row may be shorter than the columns).
+#include "platform/db/RemoteTypes.h"
+#include <QDateTime>
+#include <QVariant>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class RecordStore {
+ public:
+  RecordStore() = default;
+  RecordStore(const RecordStore&) = delete;
+  RecordStore& operator=(const RecordStore&) = delete;
+
+  int size() const { return int(m_records.size()); }
+  bool isEmpty() const { return m_records.empty(); }
+  void reserve(int n) { m_records.reserve(size_t(n)); }
+  void clear();
+
+  qint64 id(int i) const { return m_records[size_t(i)].id; }
+  // Store index of the record with that id; -1 when none.
+  int indexOfId(qint64 id) const;
+  // The value at column of record i; QVariant() past the end of its row.
+  QVariant value(int i, int column) const;
+  remote::Row row(int i) const;
+  // Bytes the record's values take in the store (for tests and benchmarks).
+  int byteSize(int i) const;
+
+  void append(const remote::Row& values, qint64 id);
+  void insert(int pos, const remote::Row& values, qint64 id);
+  void replace(int i, const remote::Row& values);
+  void remove(int i);
+
+ private:
+  struct Entry {
+    qint64 id = 0;
+    std::unique_ptr<char[]> data;  // a varint column count, then tag + bytes per value
+  };
+  std::unique_ptr<char[]> encode(const remote::Row& values);
+  QVariant decode(const char*& p) const;
+  QDateTime localDateTime(qint64 packed) const;
+
+  std::vector<Entry> m_records;
+  std::string m_scratch;  // reused while encoding a record
+  // Building a local date-time asks the time-zone rules; the same few
+  // stamps come back on most rows, so the last ones built are kept.
+  struct CachedDateTime {
+    qint64 packed = 0;
+    bool used = false;
+    QDateTime value;
+  };
+  mutable std::array<CachedDateTime, 256> m_localCache;
+};
