@@ -240,7 +240,11 @@ bool ValueReader::pgText(int column, const char* text, int length, QVariant& out
       return ok;
     }
     case PgText::Text: out = QString::fromUtf8(text, length); return true;
-    case PgText::FixedText: out = rtrimmed(QString::fromUtf8(text, length)); return true;
+    case PgText::FixedText:
+      // Trailing spaces are single bytes in UTF-8: cut before converting.
+      while (length > 0 && text[length - 1] == ' ') --length;
+      out = QString::fromUtf8(text, length);
+      return true;
     case PgText::None: break;
   }
   return false;
@@ -272,7 +276,9 @@ void ValueReader::copyCell(int column, QVariant& out) const {
 bool ValueReader::nextFromCopy(remote::Row& row) {
   if (!m_copy->next()) return false;
   const int n = m_fields.size();
-  row = remote::Row(n);
+  // The last row's list is used again when no one else holds it.
+  if (row.size() != n || !row.isDetached()) row = remote::Row(n);
+  else std::fill(row.begin(), row.end(), QVariant());
   for (int i = 0; i < n; ++i) {
     if (m_hidden[i] || m_copy->isNull(i)) continue;
     if (!pgText(i, m_copy->text(i), m_copy->length(i), row[i])) copyCell(i, row[i]);

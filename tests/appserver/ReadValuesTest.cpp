@@ -1,7 +1,8 @@
 // Values read by the server come out as the database driver makes of them:
 // timestamps with and without fractions of a second, rounded the driver's
 // way, across a daylight-saving change, on both engines; on PostgreSQL every
-// number and text the server reads from the driver's text.
+// number and text the server reads from the driver's text or from the rows
+// as the database copies them out.
 #include "appserver/Database.h"
 #include "appserver/ValueReader.h"
 #include "common/ServerFixture.h"
