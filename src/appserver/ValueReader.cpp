@@ -2,6 +2,7 @@
 #include "appserver/PgCopyReader.h"
 #include <QHash>
 #include <algorithm>
+#include <charconv>
 #include <QSqlField>
 #include <QSqlDriver>
 #include <QSqlResult>
@@ -228,14 +229,24 @@ bool ValueReader::pgText(int column, const char* text, int length, QVariant& out
       return true;
     }
     case PgText::Integer: {
-      const int v = QByteArrayView(text, length).toInt(&ok);
+      int v = 0;
+      const auto [end, error] = std::from_chars(text, text + length, v);
+      ok = error == std::errc() && end == text + length;
       if (ok) out = v;
       return ok;
     }
     case PgText::Double: {
       // "NaN" and "Infinity" are the driver's to read.
       if (length == 0 || !(text[0] == '-' || (text[0] >= '0' && text[0] <= '9'))) return false;
-      const double v = QByteArrayView(text, length).toDouble(&ok);
+      // Both readings round correctly, so they agree; the standard one is
+      // the faster, and what it refuses goes the driver's way.
+      double v = 0;
+      const auto [end, error] = std::from_chars(text, text + length, v);
+      if (error == std::errc() && end == text + length) {
+        out = v;
+        return true;
+      }
+      v = QByteArrayView(text, length).toDouble(&ok);
       if (ok) out = v;
       return ok;
     }
