@@ -4,7 +4,9 @@
 //   general mode: the group UPDATE built by the form, run by EjecutarSQL;
 //   direct: the same UPDATE, stamp columns included, on the database file
 //   itself (SQLite) or by psql as the server's role (with VELMOR_TEST_PG);
-// the median of the general mode may take at most kLimit times the direct one.
+// the median of the general mode may take at most 1.2 times the direct one
+// on SQLite (the stamp goes in the statement's own write), twice on
+// PostgreSQL (each written row runs the stamp trigger under row security).
 //   per-record mode: edit and post of each record with its audit row, on the
 //   first rows of the selection (argv[2], default 2 000), as rows per second.
 #include "audit/VDatasetLog.h"
@@ -32,7 +34,8 @@
 namespace {
 
 constexpr int kRuns = 5;
-constexpr double kLimit = 2.0;
+constexpr double kSqliteLimit = 1.2;
+constexpr double kPostgresLimit = 2.0;
 
 double ms(QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
 
@@ -105,12 +108,12 @@ Figures measure(LocalAppServer& conn, const QString& sql, const std::function<in
   return {median(general), median(directs)};
 }
 
-bool report(const char* engine, const Figures& f) {
+bool report(const char* engine, const Figures& f, double limit) {
   const double ratio = f.generalMs / qMax(0.001, f.directMs);
-  const bool ok = ratio <= kLimit;
+  const bool ok = ratio <= limit;
   std::printf("%s: general mode (one statement through the server): %.1f ms (median of %d)\n", engine, f.generalMs, kRuns);
   std::printf("%s: same UPDATE by the database's own client: %.1f ms (median of %d)\n", engine, f.directMs, kRuns);
-  std::printf("%s: ratio general / direct: %.2f (limit %.2f) %s\n", engine, ratio, kLimit, ok ? "OK" : "OVER");
+  std::printf("%s: ratio general / direct: %.2f (limit %.2f) %s\n", engine, ratio, limit, ok ? "OK" : "OVER");
   return ok;
 }
 
@@ -180,7 +183,7 @@ int main(int argc, char** argv) {
   const double perRecordMs = ms(t);
 
   std::printf("rows in the selection: %d of %d\n", changed, rows);
-  bool ok = report("SQLite", sqliteFigures);
+  bool ok = report("SQLite", sqliteFigures, kSqliteLimit);
   std::printf("per-record mode: %d rows in %.1f ms = %.0f rows/s (each with its audit row)\n", records, perRecordMs,
               records / qMax(0.001, perRecordMs / 1000.0));
   std::fflush(stdout);
@@ -191,7 +194,7 @@ int main(int argc, char** argv) {
       if (test::ServerFixture::login(*pgConn, "ADMIN") != 0) return 1;
       ok = report("PostgreSQL", measure(*pgConn, sql, [&](const QDateTime& now) {
              return psqlUpdate(pg.url(), sql, "ADMIN", now);
-           })) && ok;
+           }), kPostgresLimit) && ok;
     } catch (const std::exception& e) {
       std::fprintf(stderr, "%s\n", e.what());
       return 1;
