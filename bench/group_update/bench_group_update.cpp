@@ -1,8 +1,12 @@
 // Seeds N decent-salary rows (default 100 000, or argv[1]) and updates the
-// whole selection of company 1, 5 times each way, alternating:
+// whole selection of company 1 (a third of the rows), 5 times each way,
+// alternating:
 //   general mode: the group UPDATE built by the form, run by EjecutarSQL;
-//   direct: the same UPDATE on the database file itself;
-// the median of the general mode may take at most twice the direct one.
+//   direct: the same UPDATE, stamp columns included, on the database file
+//   itself (SQLite) or by psql as the server's role (with VELMOR_TEST_PG);
+// the median of the general mode may take at most 1.2 times the direct one
+// on SQLite (the stamp goes in the statement's own write), twice on
+// PostgreSQL (each written row runs the stamp trigger under row security).
 //   per-record mode: edit and post of each record with its audit row, on the
 //   first rows of the selection (argv[2], default 2 000), as rows per second.
 #include "audit/VDatasetLog.h"
@@ -14,6 +18,9 @@
 #include "platform/ui/Ui.h"
 
 #include <QApplication>
+#include <QProcess>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -21,11 +28,14 @@
 #include <QTableWidget>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
 
 constexpr int kRuns = 5;
+constexpr double kSqliteLimit = 1.2;
+constexpr double kPostgresLimit = 2.0;
 
 double ms(QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
 
@@ -54,6 +64,59 @@ int directUpdate(const QString& file, const QString& sql, const QString& user, c
   return n;
 }
 
+// The same UPDATE by psql, its parameters written as literals.
+int psqlUpdate(const QString& url, const QString& sql, const QString& user, const QDateTime& when) {
+  const QUrl u(url);
+  const QString schema = QUrlQuery(u).queryItemValue("schema");
+  const QString text = QString(sql)
+                           .replace(":PST_COD_USUA", "'" + user + "'")
+                           .replace(":PDT_ACT_HORA", "'" + when.toString("yyyy-MM-dd HH:mm:ss") + "'")
+                           .replace(":PST_ACT_ESTA", "'M'");
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("PGOPTIONS", "-c search_path=" + schema);
+  p.setProcessEnvironment(env);
+  p.start("psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", u.host(), "-p", QString::number(u.port(5432)), "-U",
+                   u.userName(), "-d", u.path().mid(1), "-c", text});
+  if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+    std::fprintf(stderr, "psql: %s\n", p.readAllStandardError().constData());
+    return -1;
+  }
+  return 0;
+}
+
+struct Figures {
+  double generalMs = 0, directMs = 0;
+};
+
+// kRuns group updates through the server and kRuns direct ones, alternating.
+Figures measure(LocalAppServer& conn, const QString& sql, const std::function<int(const QDateTime&)>& direct) {
+  QVariantList none;
+  const QDateTime now = conn.call("BuscarFechaServidor", none).toDateTime();
+  std::vector<double> general, directs;
+  QElapsedTimer t;
+  for (int i = 0; i < kRuns; ++i) {
+    t.start();
+    QVariantList args{QVariantList{sql, QString("ADMIN"), now, QString("M")}, QVariant(), QString()};
+    const int status = conn.call("EjecutarSQL", args).toInt();
+    general.push_back(ms(t));
+    if (status != 0) throw remote::RemoteError("EjecutarSQL: " + args[2].toString());
+    t.restart();
+    if (direct(now) < 0) throw remote::RemoteError("direct update failed");
+    directs.push_back(ms(t));
+  }
+  return {median(general), median(directs)};
+}
+
+bool report(const char* engine, const Figures& f, double limit) {
+  const double ratio = f.generalMs / qMax(0.001, f.directMs);
+  const bool ok = ratio <= limit;
+  std::printf("%s: general mode (one statement through the server): %.1f ms (median of %d)\n", engine, f.generalMs, kRuns);
+  std::printf("%s: same UPDATE by the database's own client: %.1f ms (median of %d)\n", engine, f.directMs, kRuns);
+  std::printf("%s: ratio general / direct: %.2f (limit %.2f) %s\n", engine, ratio, limit, ok ? "OK" : "OVER");
+  return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -69,27 +132,18 @@ int main(int argc, char** argv) {
   const QString select = "SELECT * FROM NM_DALVO WHERE COD_EMPR = 1";
   const QString sql = groupsql::buildGroupUpdate(select, {{"DIA_TRAB", "N", "200"}, {"TIP_LIQU", "S", "R"}});
 
-  QVariantList none;
-  const QDateTime now = conn->call("BuscarFechaServidor", none).toDateTime();
-  std::vector<double> general, direct;
   int changed = 0;
   QElapsedTimer t;
-  for (int i = 0; i < kRuns; ++i) {
-    // general mode through the server
-    t.start();
-    QVariantList args{QVariantList{sql, QString("ADMIN"), now, QString("M")}, QVariant(), QString()};
-    const int status = conn->call("EjecutarSQL", args).toInt();
-    general.push_back(ms(t));
-    if (status != 0) {
-      std::fprintf(stderr, "EjecutarSQL: %s\n", qPrintable(args[2].toString()));
-      return 1;
-    }
-    // the same statement straight on the database
-    t.restart();
-    changed = directUpdate(srv.url().mid(7), sql, "ADMIN", now);
-    direct.push_back(ms(t));
+  Figures sqliteFigures;
+  try {
+    sqliteFigures = measure(*conn, sql, [&](const QDateTime& now) {
+      changed = directUpdate(srv.url().mid(7), sql, "ADMIN", now);
+      return changed;
+    });
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
   }
-  const double generalMs = median(general), directMs = median(direct);
 
   // per-record mode: the dataset's own path, audited
   SClientDataSet ds;
@@ -129,13 +183,22 @@ int main(int argc, char** argv) {
   const double perRecordMs = ms(t);
 
   std::printf("rows in the selection: %d of %d\n", changed, rows);
-  const bool ok = generalMs <= 2 * directMs;
-  std::printf("general mode (one statement through the server): %.1f ms (median of %d)\n", generalMs, kRuns);
-  std::printf("same UPDATE directly on the database: %.1f ms (median of %d)\n", directMs, kRuns);
-  std::printf("ratio general / direct: %.2f (limit 2.00) %s\n", generalMs / qMax(0.001, directMs),
-              ok ? "OK" : "OVER");
+  bool ok = report("SQLite", sqliteFigures, kSqliteLimit);
   std::printf("per-record mode: %d rows in %.1f ms = %.0f rows/s (each with its audit row)\n", records, perRecordMs,
               records / qMax(0.001, perRecordMs / 1000.0));
   std::fflush(stdout);
+  if (test::ServerFixture::postgresAvailable()) {
+    try {
+      auto pg = test::ServerFixture::postgres(rows);
+      auto pgConn = pg.connect();
+      if (test::ServerFixture::login(*pgConn, "ADMIN") != 0) return 1;
+      ok = report("PostgreSQL", measure(*pgConn, sql, [&](const QDateTime& now) {
+             return psqlUpdate(pg.url(), sql, "ADMIN", now);
+           }), kPostgresLimit) && ok;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return 1;
+    }
+  }
   return ok ? 0 : 1;
 }

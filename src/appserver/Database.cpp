@@ -1,4 +1,5 @@
 #include "appserver/Database.h"
+#include "appserver/PgCopyReader.h"
 
 #include <QRegularExpression>
 #include <QAtomicInt>
@@ -183,6 +184,15 @@ QSqlQuery Database::execClient(QSqlDatabase& db, const QString& statement, const
   for (const QVariant& v : values) q.addBindValue(v);
   if (!q.exec()) throw RemoteError(errorText(q.lastError()));
   return q;
+}
+
+std::unique_ptr<PgCopyReader> Database::copyClient(QSqlDatabase& db, const QString& sql) {
+  if (m_engine != PostgreSQL) return nullptr;
+  checkOneStatement(db, sql);
+  const QVariant h = db.driver()->handle();
+  PGconn* pg = *static_cast<PGconn* const*>(h.constData());
+  auto copy = std::make_unique<PgCopyReader>(pg);
+  return copy->describe() ? std::move(copy) : nullptr;
 }
 
 Database::~Database() {

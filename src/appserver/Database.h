@@ -10,8 +10,11 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 namespace appserver {
+
+class PgCopyReader;
 
 class Database {
  public:
@@ -56,6 +59,10 @@ class Database {
   // then refuses a text holding a second statement.
   QSqlQuery execClient(QSqlDatabase& db, const QString& sql, const QVariantList& values = {},
                        bool forwardOnly = true);
+  // PostgreSQL: a client SELECT without parameters, checked as execClient
+  // checks it and described, ready to be read as COPY sends it; null on
+  // SQLite or when it cannot be described (execClient then runs it).
+  std::unique_ptr<PgCopyReader> copyClient(QSqlDatabase& db, const QString& sql);
 
   // Runs sql with positional values; throws RemoteError with the database's message.
   // SQLite has no date conversion: a literal holding a date in the session's

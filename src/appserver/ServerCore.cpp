@@ -11,6 +11,7 @@
 #include "appserver/SqliteClient.h"
 #include "appserver/SqlStatement.h"
 #include "appserver/StatementPolicy.h"
+#include "appserver/PgCopyReader.h"
 #include "appserver/ValueReader.h"
 #include "contract/LoginReply.h"
 #include <QFile>
@@ -234,23 +235,38 @@ class ServerCorePrivate {
       out.end({});
       return;
     }
-    // Forward-only: the rows come from the cursor one at a time and go on
-    // to out, none kept here.
-    QSqlQuery q = execClient(c, st, sql, values, true);
     const CatalogTable* upd = catalog.table(*pd->table ? QString::fromLatin1(pd->table) : st.targetTable);
     if (!pd->writable) upd = nullptr;
-    ValueReader reader(q, catalog, st, upd, db.engine());
-    int companyCol = -1;
-    if (*pd->table && catalog.table(QString::fromLatin1(pd->table))->column(QStringLiteral("COD_EMPR")))
-      companyCol = companyColumn(reader.fields());
-    const SecretGuard secrets = policy.secretGuard(reader.fields(), s, st);
-    out.begin(reader.tableName(), reader.fields());
-    remote::Row row;
-    while (reader.next(row)) {
-      if (companyCol >= 0 && !s.companies.contains(row.value(companyCol).toInt())) continue;
-      secrets.protect(row);
-      out.row(row);
+    const bool companyTable = *pd->table && catalog.table(QString::fromLatin1(pd->table))->column(QStringLiteral("COD_EMPR"));
+    // Rows go on to out as they are read, none kept here.
+    auto stream = [&](ValueReader& reader) {
+      const int companyCol = companyTable ? companyColumn(reader.fields()) : -1;
+      const SecretGuard secrets = policy.secretGuard(reader.fields(), s, st);
+      out.begin(reader.tableName(), reader.fields());
+      remote::Row row;
+      while (reader.next(row)) {
+        if (companyCol >= 0 && !s.companies.contains(row.value(companyCol).toInt())) continue;
+        secrets.protect(row);
+        out.row(row);
+      }
+    };
+    // PostgreSQL without parameters: as COPY sends the rows, when every
+    // column can be read from its text.
+    if (values.isEmpty() && !sqliteClient) {
+      if (std::unique_ptr<PgCopyReader> copy = db.copyClient(c, sql)) {
+        ValueReader reader(*copy, catalog, st, upd, copy->utf8());
+        if (reader.usable()) {
+          copy->start(sql);
+          stream(reader);
+          out.end(reader.fields());
+          return;
+        }
+      }
     }
+    // Forward-only: the rows come from the cursor one at a time.
+    QSqlQuery q = execClient(c, st, sql, values, true);
+    ValueReader reader(q, catalog, st, upd, db.engine());
+    stream(reader);
     checkFinished(c, q);
     out.end(reader.fields());
   }

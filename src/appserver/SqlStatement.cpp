@@ -230,4 +230,27 @@ QString SqlStatement::withCondition(const QString& sql, const QString& condition
          (tailAt < sql.size() ? QLatin1Char(' ') + sql.mid(tailAt) : QString());
 }
 
+QString SqlStatement::withAssignments(const QString& sql, const QString& assignments) {
+  const QVector<Token> toks = tokenize(sql);
+  int depth = 0, setAt = -1, endAt = -1;
+  for (int i = 0; i < toks.size() && endAt < 0; ++i) {
+    const Token& t = toks[i];
+    if (t.kind == Token::Symbol && t.text == QLatin1String("(")) ++depth;
+    else if (t.kind == Token::Symbol && t.text == QLatin1String(")")) --depth;
+    else if (t.kind == Token::Semicolon && setAt >= 0) endAt = t.pos;
+    else if (t.kind != Token::Word || depth != 0) continue;
+    else if (setAt < 0 && t.text == QLatin1String("SET")) setAt = t.pos;
+    else if (setAt >= 0 && (t.text == QLatin1String("WHERE") || t.text == QLatin1String("RETURNING") ||
+                            t.text == QLatin1String("ORDER") || t.text == QLatin1String("LIMIT") ||
+                            // FROM ends the list unless it is IS [NOT] DISTINCT FROM
+                            (t.text == QLatin1String("FROM") && !(i > 0 && toks[i - 1].text == QLatin1String("DISTINCT")))))
+      endAt = t.pos;
+  }
+  if (setAt < 0) return sql;
+  if (endAt < 0) endAt = sql.size();
+  QString head = sql.left(endAt);
+  while (!head.isEmpty() && head.back().isSpace()) head.chop(1);
+  return head + QStringLiteral(", ") + assignments + QLatin1Char(' ') + sql.mid(endAt);
+}
+
 } // namespace appserver

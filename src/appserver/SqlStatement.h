@@ -16,6 +16,9 @@ class SqlStatement {
   // sql (a positional text of parse) with "AND condition" added to its
   // top-level WHERE, or a WHERE condition when it has none.
   static QString withCondition(const QString& sql, const QString& condition);
+  // sql (a positional text of parse, an UPDATE) with assignments added at
+  // the end of its top-level SET list; sql as it is when it has none.
+  static QString withAssignments(const QString& sql, const QString& assignments);
 
   Kind kind = Select;
   QString keyword;          // "SELECT", "INSERT", "UPDATE", "DELETE"

@@ -1,6 +1,7 @@
 #include "appserver/SqliteClient.h"
 #include "appserver/AccessRules.h"
 #include "appserver/NoteRules.h"
+#include "appserver/SqlStatement.h"
 #include "platform/db/RemoteTypes.h"
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <sqlite3.h>
+#include <cstring>
 
 namespace appserver {
 
@@ -35,6 +37,11 @@ bool isStampedTable(const CatalogTable& t) {
          (t.column(QStringLiteral("ACT_USUA")) && t.column(QStringLiteral("ACT_HORA")));
 }
 
+// The audited tables: their stamp can go in the statement's own write.
+bool isAuditedTable(const CatalogTable& t) {
+  return t.column(QStringLiteral("ACT_USUA")) && t.column(QStringLiteral("ACT_HORA"));
+}
+
 bool isSecretColumn(const QString& table, const QString& column) {
   return table == QLatin1String("GN_USUAR") &&
          (column == QLatin1String("PAS_USUA") || column == QLatin1String("PAS_MBOX"));
@@ -51,6 +58,7 @@ struct Rules {
   QString writeTarget;          // the table a client write may change
   QSet<QString> stampTriggers;  // stamp triggers, upper case
   QString stampUser, stampStation, stampTime;  // written into stamped rows
+  QByteArray stampUserUtf8, stampTimeUtf8;     // the same, as the engine holds them
   bool stamping = false;        // the stamps' own update is running
   QHash<QString, QList<qint64>> written;  // rows to stamp, by table
   qint64 clientChanges = 0;     // rows the client statement itself changed
@@ -122,15 +130,25 @@ int progress(void* arg) {
   return 1;  // the statement ends with SQLITE_INTERRUPT
 }
 
-// vm_stamp(table, rowid), called by the stamp triggers after a client
-// statement wrote a row, notes the row; once the statement is done, its rows
-// get the session's user and station and the server's time in one update,
-// whatever the statement put there. A temporary trigger cannot do it itself:
-// in its UPDATE the table's name finds the client view. Each row costs a
-// note here, not a statement of its own.
-void noteRow(sqlite3_context* ctx, int, sqlite3_value** argv) {
+// True when the engine value v holds exactly the text want.
+bool holds(sqlite3_value* v, const QByteArray& want) {
+  if (sqlite3_value_type(v) != SQLITE_TEXT) return false;
+  const int n = sqlite3_value_bytes(v);
+  return n == want.size() && std::memcmp(sqlite3_value_text(v), want.constData(), size_t(n)) == 0;
+}
+
+// vm_stamp(table, rowid[, ACT_USUA, ACT_HORA]), called by the stamp
+// triggers after a client statement wrote a row, notes the row; once the
+// statement is done, its rows get the session's user and station and the
+// server's time in one update, whatever the statement put there. A
+// temporary trigger cannot do it itself: in its UPDATE the table's name
+// finds the client view. Each row costs a note here, not a statement of its
+// own; a row of an audited table that already holds the session's stamp
+// (an UPDATE the server gave the stamp's assignments) needs none.
+void noteRow(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   Rules& r = *static_cast<Rules*>(sqlite3_user_data(ctx));
   if (r.stamping) return;  // the stamps' own update fires the trigger again
+  if (argc == 4 && holds(argv[2], r.stampUserUtf8) && holds(argv[3], r.stampTimeUtf8)) return;
   const QString table = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
   r.written[table].append(sqlite3_value_int64(argv[1]));
 }
@@ -255,6 +273,12 @@ QString nameAt(const QString& s, int i, int& end) {
   return QString();
 }
 
+// value as an SQL string literal (NULL when empty, as the stamps bind it).
+QString sqlLiteral(const QString& value) {
+  if (value.isEmpty()) return QStringLiteral("NULL");
+  return u'\'' + QString(value).replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
 bool expectWord(const QString& s, int& i, const char* word) {
   int end = 0;
   i = skipSpace(s, i);
@@ -358,10 +382,12 @@ QString SqliteClient::setUpScript() const {
     if (t == QLatin1String("GN_NFILE"))
       where = QStringLiteral(" WHERE EXISTS (SELECT 1 FROM %1.GN_NOTAS N WHERE N.FOR_NOTA = GN_NFILE.FOR_NOTA "
                              "AND N.RMT_NOTA = GN_NFILE.RMT_NOTA AND %2)").arg(m_schema, noteVisible(QStringLiteral("N."), user));
+    const QString stampArgs = isAuditedTable(*table) ? QStringLiteral(", NEW.ACT_USUA, NEW.ACT_HORA") : QString();
     if (isStampedTable(*table))
       for (const char* when : {"INSERT", "UPDATE"})
-        out << QStringLiteral("CREATE TEMP TRIGGER VM_%1_S%2 AFTER %3 ON %4.%1 BEGIN SELECT %5('%1', NEW.rowid); END")
-                   .arg(t, QLatin1String(when).left(1), QLatin1String(when), m_schema, QLatin1String(kStampFunction));
+        out << QStringLiteral("CREATE TEMP TRIGGER VM_%1_S%2 AFTER %3 ON %4.%1 BEGIN SELECT %5('%1', NEW.rowid%6); END")
+                   .arg(t, QLatin1String(when).left(1), QLatin1String(when), m_schema, QLatin1String(kStampFunction),
+                        stampArgs);
     out << QStringLiteral("CREATE TEMP VIEW %1 AS SELECT %2 FROM %3.%1%4")
                .arg(t, cols.join(QStringLiteral(", ")), m_schema, where);
     if (!company) continue;
@@ -415,7 +441,7 @@ SqliteClient::Handle& SqliteClient::open(const QString& name) {
         r.stampTriggers << QStringLiteral("VM_%1_SI").arg(t) << QStringLiteral("VM_%1_SU").arg(t);
     h->stamp.rules = &r;
     h->stamp.db = native;
-    if (sqlite3_create_function(native, kStampFunction, 2, SQLITE_UTF8, &r, noteRow, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_create_function(native, kStampFunction, -1, SQLITE_UTF8, &r, noteRow, nullptr, nullptr) != SQLITE_OK)
       throw fail(QString::fromUtf8(sqlite3_errmsg(native)));
     sqlite3_set_authorizer(native, authorize, &r);
     sqlite3_progress_handler(native, 1000, progress, &r);
@@ -499,8 +525,20 @@ QString SqliteClient::forWrite(QSqlDatabase& c, const QString& sql, const QStrin
   // Only a table the client sees may be written: never a hidden one.
   if (!h->rules.views.contains(table.toUpper()))
     throw RemoteError(QStringLiteral("La tabla %1 no es accesible desde el cliente.").arg(table.toUpper()));
-  h->rules.writeTarget = table.toUpper();
-  return sql.left(start) + m_schema + u'.' + sql.mid(start);
+  Rules& r = h->rules;
+  r.writeTarget = table.toUpper();
+  // One time for every row the statement stamps, from the server's clock.
+  r.stampTime = Database::dateTimeText(QDateTime::currentDateTime());
+  r.stampTimeUtf8 = r.stampTime.toUtf8();
+  r.stampUserUtf8 = r.stampUser.toUtf8();
+  const QString text = sql.left(start) + m_schema + u'.' + sql.mid(start);
+  const CatalogTable* t = m_catalog.table(r.writeTarget);
+  if (!update || !t || !isAuditedTable(*t)) return text;
+  // The stamp in the UPDATE's own write: the last assignment of a column
+  // is the one the engine keeps, whatever the client set it to; the stamp
+  // triggers then find the rows already stamped.
+  return SqlStatement::withAssignments(text, QStringLiteral("ACT_USUA = %1, ACT_HORA = %2")
+                                                 .arg(sqlLiteral(r.stampUser), sqlLiteral(r.stampTime)));
 }
 
 QSqlQuery SqliteClient::exec(Database& db, QSqlDatabase& c, const QString& sql, const QVariantList& values,
@@ -514,8 +552,6 @@ QSqlQuery SqliteClient::exec(Database& db, QSqlDatabase& c, const QString& sql, 
     explicit Mode(Rules& rules) : r(rules) { r.clientMode = true; }
     ~Mode() { r.clientMode = false; }
   } mode(r);
-  // One time for every row the statement stamps, from the server's clock.
-  r.stampTime = Database::dateTimeText(QDateTime::currentDateTime());
   r.written.clear();
   r.clientChanges = 0;
   try {

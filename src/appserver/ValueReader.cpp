@@ -1,6 +1,8 @@
 #include "appserver/ValueReader.h"
+#include "appserver/PgCopyReader.h"
 #include <QHash>
 #include <algorithm>
+#include <charconv>
 #include <QSqlField>
 #include <QSqlDriver>
 #include <QSqlResult>
@@ -71,8 +73,8 @@ static bool isWireValue(const QVariant& v, FieldType type, Database::Engine engi
   }
 }
 
-static bool inferType(const QSqlField& f, remote::FieldDef& d) {
-  switch (f.metaType().id()) {
+static bool inferType(int metaType, remote::FieldDef& d) {
+  switch (metaType) {
     case QMetaType::Short:
     case QMetaType::UShort: d.type = FieldType::SmallInt; return true;
     case QMetaType::Int:
@@ -104,10 +106,47 @@ static bool clientIsUtf8(const QSqlQuery& q) {
 
 ValueReader::ValueReader(QSqlQuery& q, const SchemaCatalog& catalog, const SqlStatement& st,
                          const CatalogTable* updateTable, Database::Engine engine)
-    : m_q(q), m_engine(engine) {
-  if (updateTable) m_tableName = updateTable->name;
+    : m_q(&q), m_engine(engine) {
   const QSqlRecord rec = q.record();
-  const int n = rec.count();
+  QVector<Column> columns(rec.count());
+  for (int i = 0; i < rec.count(); ++i) {
+    const QSqlField f = rec.field(i);
+    columns[i] = {f.name(), f.metaType().id(), unsigned(f.typeID())};
+  }
+  defineFields(columns, catalog, st, updateTable, engine == Database::PostgreSQL && clientIsUtf8(q));
+}
+
+// The driver's type of a column of the PostgreSQL types read from text (0:
+// another type).
+static int driverMetaType(unsigned oid) {
+  switch (oid) {
+    case 21: case 23: return QMetaType::Int;
+    case 700: case 701: return QMetaType::Double;
+    case 25: case 1042: case 1043: return QMetaType::QString;
+    case 1114: return QMetaType::QDateTime;
+    default: return 0;
+  }
+}
+
+ValueReader::ValueReader(PgCopyReader& copy, const SchemaCatalog& catalog, const SqlStatement& st,
+                         const CatalogTable* updateTable, bool utf8)
+    : m_copy(&copy), m_engine(Database::PostgreSQL) {
+  QVector<Column> columns(copy.columns());
+  bool known = true;
+  for (int i = 0; i < columns.size(); ++i) {
+    columns[i] = {copy.name(i), driverMetaType(copy.oid(i)), copy.oid(i)};
+    known = known && columns[i].metaType != 0;
+  }
+  defineFields(columns, catalog, st, updateTable, utf8);
+  m_usable = known;
+  for (int i = 0; i < columns.size(); ++i)
+    if (!m_hidden[i] && m_pgText[i] == PgText::None) m_usable = false;
+}
+
+void ValueReader::defineFields(const QVector<Column>& columns, const SchemaCatalog& catalog, const SqlStatement& st,
+                               const CatalogTable* updateTable, bool utf8) {
+  if (updateTable) m_tableName = updateTable->name;
+  const int n = columns.size();
   QVector<const CatalogTable*> mentioned;
   if (updateTable) mentioned << updateTable;
   for (const QString& w : st.words)
@@ -119,8 +158,7 @@ ValueReader::ValueReader(QSqlQuery& q, const SchemaCatalog& catalog, const SqlSt
   m_types.resize(n);
   m_seen.resize(n);
   for (int i = 0; i < n; ++i) {
-    const QSqlField f = rec.field(i);
-    QString name = f.name();
+    const QString& name = columns[i].name;
     const QString upper = name.toUpper();
     const CatalogColumn* col = nullptr;
     for (const CatalogTable* t : mentioned)
@@ -134,8 +172,8 @@ ValueReader::ValueReader(QSqlQuery& q, const SchemaCatalog& catalog, const SqlSt
       d.required = col->required;
       d.inKey = updateTable && updateTable->column(col->name) == col && col->inKey;
     } else {
-      d.name = engine == Database::PostgreSQL ? upper : name;
-      inferType(f, d);
+      d.name = m_engine == Database::PostgreSQL ? upper : name;
+      inferType(columns[i].metaType, d);
       if (d.type == FieldType::String) {
         m_measure[i] = true;
         d.size = 1;  // the longest value read, at least one character
@@ -147,10 +185,9 @@ ValueReader::ValueReader(QSqlQuery& q, const SchemaCatalog& catalog, const SqlSt
   }
   // The columns read from the driver's text.
   m_pgText.fill(PgText::None, n);
-  if (engine != Database::PostgreSQL) return;
-  const bool utf8 = clientIsUtf8(q);
+  if (m_engine != Database::PostgreSQL) return;
   for (int i = 0; i < n; ++i)
-    if (!m_hidden[i]) m_pgText[i] = pgTextFor(rec.field(i).typeID(), m_types[i], utf8);
+    if (!m_hidden[i]) m_pgText[i] = pgTextFor(int(columns[i].oid), m_types[i], utf8);
   m_anyPgText = std::any_of(m_pgText.cbegin(), m_pgText.cend(), [](PgText t) { return t != PgText::None; });
 }
 
@@ -177,8 +214,12 @@ bool ValueReader::pgCell(int column, QVariant& out) {
     out = QVariant();
     return true;
   }
-  const char* text = PQgetvalue(m_pgRows, m_pgRow, column);
-  const int length = PQgetlength(m_pgRows, m_pgRow, column);
+  return pgText(column, PQgetvalue(m_pgRows, m_pgRow, column), PQgetlength(m_pgRows, m_pgRow, column), out);
+}
+
+// A cell's value from its PostgreSQL text (not null); false when the text
+// is left to the driver.
+bool ValueReader::pgText(int column, const char* text, int length, QVariant& out) const {
   bool ok = false;
   switch (m_pgText[column]) {
     case PgText::Timestamp: {
@@ -188,22 +229,77 @@ bool ValueReader::pgCell(int column, QVariant& out) {
       return true;
     }
     case PgText::Integer: {
-      const int v = QByteArrayView(text, length).toInt(&ok);
+      int v = 0;
+      const auto [end, error] = std::from_chars(text, text + length, v);
+      ok = error == std::errc() && end == text + length;
       if (ok) out = v;
       return ok;
     }
     case PgText::Double: {
       // "NaN" and "Infinity" are the driver's to read.
       if (length == 0 || !(text[0] == '-' || (text[0] >= '0' && text[0] <= '9'))) return false;
-      const double v = QByteArrayView(text, length).toDouble(&ok);
+      // Both readings round correctly, so they agree; the standard one is
+      // the faster, and what it refuses goes the driver's way.
+      double v = 0;
+      const auto [end, error] = std::from_chars(text, text + length, v);
+      if (error == std::errc() && end == text + length) {
+        out = v;
+        return true;
+      }
+      v = QByteArrayView(text, length).toDouble(&ok);
       if (ok) out = v;
       return ok;
     }
     case PgText::Text: out = QString::fromUtf8(text, length); return true;
-    case PgText::FixedText: out = rtrimmed(QString::fromUtf8(text, length)); return true;
+    case PgText::FixedText:
+      // Trailing spaces are single bytes in UTF-8: cut before converting.
+      while (length > 0 && text[length - 1] == ' ') --length;
+      out = QString::fromUtf8(text, length);
+      return true;
     case PgText::None: break;
   }
   return false;
+}
+
+// A COPY cell whose text pgText() leaves to the driver, read by the
+// driver's own rules: the special floating-point words, and timestamps the
+// fast reading does not take (a time the clocks skipped, infinity).
+void ValueReader::copyCell(int column, QVariant& out) const {
+  const char* text = m_copy->text(column);
+  const int length = m_copy->length(column);
+  QVariant driver;
+  if (m_pgText[column] == PgText::Double) {
+    const QByteArray t(text, length);
+    bool ok = false;
+    double v = t.toDouble(&ok);
+    if (!ok && t.compare("NaN", Qt::CaseInsensitive) == 0) v = qQNaN(), ok = true;
+    if (!ok && t.compare("Infinity", Qt::CaseInsensitive) == 0) v = qInf(), ok = true;
+    if (!ok && t.compare("-Infinity", Qt::CaseInsensitive) == 0) v = -qInf(), ok = true;
+    if (ok) driver = v;
+  } else if (m_pgText[column] == PgText::Timestamp) {
+    driver = QDateTime::fromString(QString::fromLatin1(text, length), Qt::ISODate);
+  } else {
+    driver = QString::fromUtf8(text, length);
+  }
+  out = convert(driver, m_types[column], m_engine);
+}
+
+bool ValueReader::nextFromCopy(remote::Row& row) {
+  if (!m_copy->next()) return false;
+  const int n = m_fields.size();
+  // The last row's list is used again when no one else holds it.
+  if (row.size() != n || !row.isDetached()) row = remote::Row(n);
+  else std::fill(row.begin(), row.end(), QVariant());
+  for (int i = 0; i < n; ++i) {
+    if (m_hidden[i] || m_copy->isNull(i)) continue;
+    if (!pgText(i, m_copy->text(i), m_copy->length(i), row[i])) copyCell(i, row[i]);
+    measure(i, row[i]);
+  }
+  return true;
+}
+
+void ValueReader::measure(int column, const QVariant& v) {
+  if (m_measure[column]) m_fields[column].size = std::max(m_fields[column].size, int(v.toString().size()));
 }
 
 // How a PostgreSQL column of the given type is read from its text when its
@@ -229,17 +325,18 @@ static ValueReader::PgText pgTextFor(int oid, FieldType type, bool utf8) {
 }
 
 bool ValueReader::next(remote::Row& row) {
-  if (!m_q.next()) return false;
+  if (m_copy) return nextFromCopy(row);
+  if (!m_q->next()) return false;
   const int n = m_fields.size();
   row = remote::Row(n);
-  m_pgRows = m_anyPgText ? pgResult(m_q, m_pgRow) : nullptr;
+  m_pgRows = m_anyPgText ? pgResult(*m_q, m_pgRow) : nullptr;
   for (int i = 0; i < n; ++i) {
     if (m_hidden[i]) continue;
     if (pgCell(i, row[i])) {
-      if (m_measure[i]) m_fields[i].size = std::max(m_fields[i].size, int(row[i].toString().size()));
+      measure(i, row[i]);
       continue;
     }
-    QVariant v = m_q.value(i);
+    QVariant v = m_q->value(i);
     if (v.isNull()) continue;
     const int id = v.metaType().id();
     if ((m_types[i] == FieldType::DateTime || m_types[i] == FieldType::Date) && id == QMetaType::QString) {
@@ -259,7 +356,7 @@ bool ValueReader::next(remote::Row& row) {
       row[i] = int(*static_cast<const qlonglong*>(v.constData()));
     else
       row[i] = isWireValue(v, m_types[i], m_engine) ? std::move(v) : convert(v, m_types[i], m_engine);
-    if (m_measure[i]) m_fields[i].size = std::max(m_fields[i].size, int(row[i].toString().size()));
+    measure(i, row[i]);
   }
   return true;
 }

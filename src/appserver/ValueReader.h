@@ -11,6 +11,8 @@ struct pg_result;
 
 namespace appserver {
 
+class PgCopyReader;
+
 class ValueReader {
  public:
   static QVariant convert(const QVariant& v, remote::FieldType type, Database::Engine engine);
@@ -21,6 +23,11 @@ class ValueReader {
   // never sent.
   ValueReader(QSqlQuery& q, const SchemaCatalog& catalog, const SqlStatement& st,
               const CatalogTable* updateTable, Database::Engine engine);
+  // The same for the rows of a PostgreSQL COPY (described, not yet
+  // started); usable() says whether every column can be read from its text.
+  ValueReader(PgCopyReader& copy, const SchemaCatalog& catalog, const SqlStatement& st,
+              const CatalogTable* updateTable, bool utf8);
+  bool usable() const { return m_usable; }
   const QString& tableName() const { return m_tableName; }
   // The field definitions; the sizes of computed text columns are the
   // longest value read so far, final once next() has returned false.
@@ -36,9 +43,22 @@ class ValueReader {
   enum class PgText : unsigned char { None, Timestamp, Integer, Double, Text, FixedText };
 
  private:
+  struct Column {
+    QString name;
+    int metaType = 0;  // as the driver types the column
+    unsigned oid = 0;  // PostgreSQL only
+  };
+  void defineFields(const QVector<Column>& columns, const SchemaCatalog& catalog, const SqlStatement& st,
+                    const CatalogTable* updateTable, bool utf8);
   bool pgCell(int column, QVariant& out);
+  bool pgText(int column, const char* text, int length, QVariant& out) const;
+  void copyCell(int column, QVariant& out) const;
+  bool nextFromCopy(remote::Row& row);
+  void measure(int column, const QVariant& v);
 
-  QSqlQuery& m_q;
+  QSqlQuery* m_q = nullptr;
+  PgCopyReader* m_copy = nullptr;
+  bool m_usable = true;
   Database::Engine m_engine;
   QString m_tableName;
   QVector<remote::FieldDef> m_fields;

@@ -180,6 +180,12 @@ TEST_P(CompanyAttack, ClientStatementsAreStampedFromTheSession) {
   } cases[] = {
       {admin.get(), "ADMIN", "UPDATE NM_DALVO SET ACT_USUA = 'DIGITA', ACT_HORA = '2001-01-01 00:00:00', DIA_TRAB = 29 "
                      "WHERE COD_EMPR = 1", dalvo, forgedDalvo, "ACT_USUA", "ACT_HORA"},
+      // The forged values last in the list, behind an IS DISTINCT FROM, or as a row value.
+      {admin.get(), "ADMIN", "UPDATE NM_DALVO SET DIA_TRAB = 29, ACT_HORA = '2001-01-01 00:00:00', ACT_USUA = CASE "
+                     "WHEN 1 IS DISTINCT FROM 2 THEN 'DIGITA' END WHERE COD_EMPR = 1", dalvo, forgedDalvo, "ACT_USUA", "ACT_HORA"},
+      {admin.get(), "ADMIN", "UPDATE NM_DALVO SET (DIA_TRAB, ACT_USUA, ACT_HORA) = (29, 'DIGITA', '2001-01-01 00:00:00') "
+                     "WHERE COD_EMPR = 1",
+       dalvo, forgedDalvo, "ACT_USUA", "ACT_HORA"},
       {consulta.get(), "CONSULTA", "INSERT INTO GN_LOGBO (LOG_TIPO, LOG_USUA, LOG_FECH, LOG_TABL) VALUES "
                        "('B', 'ADMIN', '2001-01-01 00:00:00', 'FORJADO_SQL'), ('B', 'ADMIN', NULL, 'FORJADO_SQL')",
        2, forgedLog, "LOG_USUA", "LOG_FECH"},

@@ -1,8 +1,9 @@
 // Values read by the server come out as the database driver makes of them:
 // timestamps with and without fractions of a second, rounded the driver's
 // way, across a daylight-saving change, on both engines; on PostgreSQL every
-// number and text the server reads from the driver's text, on SQLite every
-// cell as the driver's value converted.
+// number and text the server reads from the driver's text or from the rows
+// as the database copies them out, on SQLite every cell as the driver's
+// value converted.
 #include "appserver/Database.h"
 #include "appserver/ValueReader.h"
 #include "common/ServerFixture.h"
@@ -144,6 +145,8 @@ TEST(PgValues, EveryCellIsWhatTheDriverReads) {
       "'', 'ñandú', 'Ä', -32768, 1e+20, -0.1, 'NaN', 'Infinity', 123456789.123456789, NULL",
       "'X', ' ', 'B', 32767, -1.5e-300, 0, '-Infinity', 5e-324, -0.0, 2147483647",
       "'ADMIN', 'C1          ', 'C', 0, 0.30000000000000004, 1, 2, 3, 4, -2147483648",
+      // Tabs, line breaks and backslashes travel escaped in a copy.
+      "E'a\\tb\\\\c\\nd', E'\\\\N', 'D', 1, 2, 3, 4, 5, 6, 7",
   };
   int employee = 888000;
   for (const char* values : rows) {
@@ -173,7 +176,35 @@ TEST(PgValues, EveryCellIsWhatTheDriverReads) {
     }
   }
   EXPECT_EQ(r, p.rows.size());
-  EXPECT_GE(r, 23);
+  EXPECT_GE(r, 24);
+
+  // A statement without parameters is read as the database copies it out,
+  // one with parameters through the driver: both give the same packet, for
+  // table columns and computed ones (their types inferred, text sizes
+  // measured).
+  const QString computed = QStringLiteral(
+      "SELECT COD_EMPL, ACT_USUA || '|' AS TXT, SAL_DIGN * 2 AS DOBLE, DIA_TRAB + 1 AS DIAS, FEC_LIQU AS FECHA, "
+      "CAST(NULL AS VARCHAR(3)) AS NADA FROM NM_DALVO WHERE COD_EMPL >= %1 ORDER BY COD_EMPR, COD_EMPL, NRO_CONT");
+  for (const QString& statement : {sql.left(sql.indexOf(QLatin1String(" ORDER"))) + QStringLiteral(" WHERE COD_EMPL >= %1") +
+                                       sql.mid(sql.indexOf(QLatin1String(" ORDER"))),
+                                   computed}) {
+    const remote::DataPacket copied = conn->open(QStringLiteral("DtsPNmDalvo"), statement.arg(0), {});
+    const remote::DataPacket driven = conn->open(QStringLiteral("DtsPNmDalvo"), statement.arg(QStringLiteral(":E")),
+                                                 {remote::Param{QStringLiteral("E"), remote::FieldType::Integer, 0}});
+    ASSERT_EQ(copied.fields.size(), driven.fields.size()) << statement.toStdString();
+    for (int c = 0; c < copied.fields.size(); ++c) {
+      const remote::FieldDef &a = copied.fields[c], &b = driven.fields[c];
+      EXPECT_TRUE(a.name == b.name && a.type == b.type && a.size == b.size && a.readOnly == b.readOnly &&
+                  a.inKey == b.inKey && a.required == b.required)
+          << a.name.toStdString() << " in " << statement.toStdString();
+    }
+    ASSERT_EQ(copied.rows.size(), driven.rows.size());
+    for (int row = 0; row < copied.rows.size(); ++row)
+      for (int c = 0; c < copied.fields.size(); ++c)
+        EXPECT_TRUE(sameValue(copied.rows[row][c], driven.rows[row][c]))
+            << copied.fields[c].name.toStdString() << " row " << row << ": " << copied.rows[row][c].toString().toStdString()
+            << " instead of " << driven.rows[row][c].toString().toStdString();
+  }
   db.close();
   db = QSqlDatabase();
   QSqlDatabase::removeDatabase(QStringLiteral("timestamps"));

@@ -72,6 +72,24 @@ TEST(SqlStatement, AcceptsOneStatementAndRewritesParameters) {
   }
 }
 
+TEST(SqlStatement, AssignmentsGoAtTheEndOfTheSetList) {
+  const QString add = QStringLiteral("S = 1");
+  const struct {
+    const char* sql;
+    const char* want;
+  } cases[] = {
+      {"UPDATE T SET A = 1", "UPDATE T SET A = 1, S = 1 "},
+      {"UPDATE T SET A = (SELECT B FROM U WHERE C = 1) WHERE D = 2", "UPDATE T SET A = (SELECT B FROM U WHERE C = 1), S = 1 WHERE D = 2"},
+      {"UPDATE T SET A = B IS NOT DISTINCT FROM C FROM U WHERE D = 2", "UPDATE T SET A = B IS NOT DISTINCT FROM C, S = 1 FROM U WHERE D = 2"},
+      {"UPDATE T SET A = 'WHERE' RETURNING A", "UPDATE T SET A = 'WHERE', S = 1 RETURNING A"},
+      {"UPDATE T SET A = 1 ORDER BY B LIMIT 2", "UPDATE T SET A = 1, S = 1 ORDER BY B LIMIT 2"},
+      {"UPDATE T SET A = 1;", "UPDATE T SET A = 1, S = 1 ;"},
+      {"DELETE FROM T WHERE A = 1", "DELETE FROM T WHERE A = 1"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(appserver::SqlStatement::withAssignments(QLatin1String(c.sql), add).toStdString(), c.want) << c.sql;
+}
+
 TEST(Crypto, PasswordHashIsSaltedAndVerifies) {
   const QString a = crypto::hashPassword(QStringLiteral("clave"), 1000);
   const QString b = crypto::hashPassword(QStringLiteral("clave"), 1000);
