@@ -12,15 +12,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "../common/Median.h"
+
 namespace {
 
 constexpr int kRuns = 5;
 constexpr double kLimit = 2.0;
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // Reads every row of `sql` into values, as a client of the plain library would.
 int bareRead(QSqlDatabase& db, const QString& sql, int rows) {

@@ -25,17 +25,14 @@
 #include <functional>
 #include <vector>
 
+#include "../common/Median.h"
+
 using remote::FieldType;
 
 namespace {
 
 constexpr int kRuns = 5;
 constexpr double kLimit = 1.5;
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 double timed(const std::function<void()>& f) {
   QElapsedTimer t;

@@ -31,6 +31,8 @@
 #include <functional>
 #include <vector>
 
+#include "../common/Median.h"
+
 namespace {
 
 constexpr int kRuns = 5;
@@ -38,11 +40,6 @@ constexpr double kSqliteLimit = 1.2;
 constexpr double kPostgresLimit = 2.0;
 
 double ms(QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 int directUpdate(const QString& file, const QString& sql, const QString& user, const QDateTime& when) {
   int n = 0;

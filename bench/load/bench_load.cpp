@@ -40,18 +40,14 @@
 #include <thread>
 #include <vector>
 
+#include "../common/Median.h"
+
 namespace {
 
 constexpr int kRounds = 5;
 constexpr int kTableRows = 1000;
 const QString kProvider = QStringLiteral("DtsPNmDalvo");
 const QString kQuery = QStringLiteral("SELECT * FROM NM_DALVO");
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;

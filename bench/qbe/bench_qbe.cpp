@@ -13,12 +13,9 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
+#include "../common/Median.h"
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+namespace {
 
 }  // namespace
 

@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "../common/Median.h"
+
 using namespace reportengine;
 
 namespace {
@@ -164,11 +166,6 @@ Sample child(const QString& self, const char* mode, int rows, const QString& out
   p.waitForFinished(-1);
   const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
   return {parts.value(0).toDouble(), parts.value(1).toLong()};
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace

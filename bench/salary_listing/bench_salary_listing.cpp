@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "../common/Median.h"
+
 namespace {
 
 struct Column {
@@ -167,11 +169,6 @@ std::pair<double, long> child(const QString& self, const QString& mode, int rows
   p.waitForFinished(600000);
   const QList<QByteArray> out = p.readAllStandardOutput().trimmed().split(' ');
   return {out.value(0).toDouble(), out.value(1).toLong()};
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace

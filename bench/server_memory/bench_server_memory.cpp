@@ -20,14 +20,11 @@
 #include <grpcpp/grpcpp.h>
 #include <vector>
 
+#include "../common/Median.h"
+
 namespace {
 
 const char* kQuery = "SELECT * FROM NM_DALVO";
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 // Peak resident memory of a process, in MB.
 double peakMb(qint64 pid) {

@@ -27,12 +27,9 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
+#include "../common/Median.h"
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
+namespace {
 
 // Employees and active contracts of company 1, written straight into the file.
 bool fill(const QString& file, int rows) {
