@@ -18,6 +18,7 @@
 #include <ctime>
 #include <functional>
 #include <thread>
+#include <vector>
 
 using appserver::Database;
 
@@ -136,47 +137,60 @@ bool sameValue(const QVariant& a, const QVariant& b) {
   return a == b;
 }
 
-TEST(PgValues, EveryCellIsWhatTheDriverReads) {
-  if (!test::ServerFixture::postgresAvailable()) GTEST_SKIP() << "VELMOR_TEST_PG not set";
-  auto srv = test::ServerFixture::postgres(20);
-  QSqlDatabase db = direct(srv.url());
-  // Texts beyond ASCII, padded and empty; the edges of the number types.
-  const char* const rows[] = {
-      "'', 'ñandú', 'Ä', -32768, 1e+20, -0.1, 'NaN', 'Infinity', 123456789.123456789, NULL",
-      "'X', ' ', 'B', 32767, -1.5e-300, 0, '-Infinity', 5e-324, -0.0, 2147483647",
-      "'ADMIN', 'C1          ', 'C', 0, 0.30000000000000004, 1, 2, 3, 4, -2147483648",
-      // Tabs, line breaks and backslashes travel escaped in a copy.
-      "E'a\\tb\\\\c\\nd', E'\\\\N', 'D', 1, 2, 3, 4, 5, 6, 7",
-  };
+// Inserts one NM_DALVO row per list of values (ACT_USUA to CAS_CONT), each
+// for an employee of its own, stamped at the given time.
+void insertEdgeRows(QSqlDatabase& db, const std::vector<const char*>& rows, const QString& stampedAt) {
   int employee = 888000;
   for (const char* values : rows) {
     QSqlQuery q(db);
     ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO NM_DALVO (ACT_USUA, NRO_CONT, TIP_LIQU, DIA_TRAB, SAL_DIGN, DIF_SALA, "
                                       "PAG_ANIO, VAL_ACUM, VAL_PROY, CAS_CONT, ACT_HORA, ACT_ESTA, COD_EMPR, COD_EMPL, "
-                                      "FEC_LIQU) VALUES (%1, LOCALTIMESTAMP, 'A', 1, %2, '2024-01-31')")
-                           .arg(QString::fromUtf8(values))
+                                      "FEC_LIQU) VALUES (%1, %2, 'A', 1, %3, '2024-01-31')")
+                           .arg(QString::fromUtf8(values), stampedAt)
                            .arg(employee++)))
         << q.lastError().text().toStdString();
   }
-  const QString sql = QStringLiteral("SELECT * FROM NM_DALVO ORDER BY COD_EMPR, COD_EMPL, NRO_CONT, FEC_LIQU, TIP_LIQU");
-  auto conn = srv.connect();
-  ASSERT_EQ(test::ServerFixture::login(*conn, QStringLiteral("ADMIN")), 0);
-  const remote::DataPacket p = conn->open(QStringLiteral("DtsPNmDalvo"), sql, {});
+}
+
+// Opens the statement through the server and compares every cell with what
+// the driver reads directly, converted as the server converts it; returns
+// the rows compared.
+int expectCellsAsTheDriverReads(remote::IAppServer& conn, QSqlDatabase& db, const QString& sql, Database::Engine engine) {
+  const remote::DataPacket p = conn.open(QStringLiteral("DtsPNmDalvo"), sql, {});
   QSqlQuery bare(db);
   bare.setForwardOnly(true);
-  ASSERT_TRUE(bare.exec(sql));
+  EXPECT_TRUE(bare.exec(sql));
   int r = 0;
   for (; bare.next(); ++r) {
-    ASSERT_LT(r, p.rows.size());
+    if (r >= p.rows.size()) break;
     for (int c = 0; c < p.fields.size(); ++c) {
-      const QVariant want = appserver::ValueReader::convert(bare.value(c), p.fields[c].type, Database::PostgreSQL);
+      const QVariant want = appserver::ValueReader::convert(bare.value(c), p.fields[c].type, engine);
       EXPECT_TRUE(sameValue(p.rows[r][c], want))
           << p.fields[c].name.toStdString() << " row " << r << ": " << p.rows[r][c].toString().toStdString()
           << " (" << p.rows[r][c].typeName() << ") instead of " << want.toString().toStdString();
     }
   }
   EXPECT_EQ(r, p.rows.size());
-  EXPECT_GE(r, 24);
+  return r;
+}
+
+TEST(PgValues, EveryCellIsWhatTheDriverReads) {
+  if (!test::ServerFixture::postgresAvailable()) GTEST_SKIP() << "VELMOR_TEST_PG not set";
+  auto srv = test::ServerFixture::postgres(20);
+  QSqlDatabase db = direct(srv.url());
+  // Texts beyond ASCII, padded and empty; the edges of the number types.
+  const std::vector<const char*> rows = {
+      "'', 'ñandú', 'Ä', -32768, 1e+20, -0.1, 'NaN', 'Infinity', 123456789.123456789, NULL",
+      "'X', ' ', 'B', 32767, -1.5e-300, 0, '-Infinity', 5e-324, -0.0, 2147483647",
+      "'ADMIN', 'C1          ', 'C', 0, 0.30000000000000004, 1, 2, 3, 4, -2147483648",
+      // Tabs, line breaks and backslashes travel escaped in a copy.
+      "E'a\\tb\\\\c\\nd', E'\\\\N', 'D', 1, 2, 3, 4, 5, 6, 7",
+  };
+  ASSERT_NO_FATAL_FAILURE(insertEdgeRows(db, rows, QStringLiteral("LOCALTIMESTAMP")));
+  const QString sql = QStringLiteral("SELECT * FROM NM_DALVO ORDER BY COD_EMPR, COD_EMPL, NRO_CONT, FEC_LIQU, TIP_LIQU");
+  auto conn = srv.connect();
+  ASSERT_EQ(test::ServerFixture::login(*conn, QStringLiteral("ADMIN")), 0);
+  EXPECT_GE(expectCellsAsTheDriverReads(*conn, db, sql, Database::PostgreSQL), 24);
 
   // A statement without parameters is read as the database copies it out,
   // one with parameters through the driver: both give the same packet, for
@@ -215,40 +229,16 @@ TEST(PgValues, EveryCellIsWhatTheDriverReads) {
 TEST(SqliteValues, EveryCellIsWhatTheDriverReadsConverted) {
   auto srv = test::ServerFixture::sqlite(20);
   QSqlDatabase db = direct(srv.url());
-  const char* const rows[] = {
+  const std::vector<const char*> rows = {
       "'', 'ñandú', 'Ä', -32768, 1e+20, -0.1, 0, 2, 123456789.123456789, NULL",
       "'X', ' ', 'B', 32767, -1.5e-300, 0, 1, 5e-324, -0.0, 2147483647",
       "'ADMIN', 'C1          ', 'C', 0, 0.30000000000000004, 1, 2, 3, 4, -2147483648",
   };
-  int employee = 888000;
-  for (const char* values : rows) {
-    QSqlQuery q(db);
-    ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO NM_DALVO (ACT_USUA, NRO_CONT, TIP_LIQU, DIA_TRAB, SAL_DIGN, DIF_SALA, "
-                                      "PAG_ANIO, VAL_ACUM, VAL_PROY, CAS_CONT, ACT_HORA, ACT_ESTA, COD_EMPR, COD_EMPL, "
-                                      "FEC_LIQU) VALUES (%1, '2024-10-27 02:30:00.25', 'A', 1, %2, '2024-01-31')")
-                           .arg(QString::fromUtf8(values))
-                           .arg(employee++)))
-        << q.lastError().text().toStdString();
-  }
+  ASSERT_NO_FATAL_FAILURE(insertEdgeRows(db, rows, QStringLiteral("'2024-10-27 02:30:00.25'")));
   const QString sql = QStringLiteral("SELECT * FROM NM_DALVO ORDER BY COD_EMPR, COD_EMPL, NRO_CONT, FEC_LIQU, TIP_LIQU");
   auto conn = srv.connect();
   ASSERT_EQ(test::ServerFixture::login(*conn, QStringLiteral("ADMIN")), 0);
-  const remote::DataPacket p = conn->open(QStringLiteral("DtsPNmDalvo"), sql, {});
-  QSqlQuery bare(db);
-  bare.setForwardOnly(true);
-  ASSERT_TRUE(bare.exec(sql));
-  int r = 0;
-  for (; bare.next(); ++r) {
-    ASSERT_LT(r, p.rows.size());
-    for (int c = 0; c < p.fields.size(); ++c) {
-      const QVariant want = appserver::ValueReader::convert(bare.value(c), p.fields[c].type, Database::SQLite);
-      EXPECT_TRUE(sameValue(p.rows[r][c], want))
-          << p.fields[c].name.toStdString() << " row " << r << ": " << p.rows[r][c].toString().toStdString()
-          << " (" << p.rows[r][c].typeName() << ") instead of " << want.toString().toStdString();
-    }
-  }
-  EXPECT_EQ(r, p.rows.size());
-  EXPECT_GE(r, 23);
+  EXPECT_GE(expectCellsAsTheDriverReads(*conn, db, sql, Database::SQLite), 23);
   db.close();
   db = QSqlDatabase();
   QSqlDatabase::removeDatabase(QStringLiteral("timestamps"));
