@@ -162,7 +162,10 @@ int expectCellsAsTheDriverReads(remote::IAppServer& conn, QSqlDatabase& db, cons
   EXPECT_TRUE(bare.exec(sql));
   int r = 0;
   for (; bare.next(); ++r) {
-    if (r >= p.rows.size()) break;
+    if (r >= p.rows.size()) {
+      ADD_FAILURE() << "the driver reads more rows than the server sent: " << p.rows.size();
+      break;
+    }
     for (int c = 0; c < p.fields.size(); ++c) {
       const QVariant want = appserver::ValueReader::convert(bare.value(c), p.fields[c].type, engine);
       EXPECT_TRUE(sameValue(p.rows[r][c], want))
