@@ -5,8 +5,9 @@
 //   direct: the same UPDATE, stamp columns included, on the database file
 //   itself (SQLite) or by psql as the server's role (with VELMOR_TEST_PG);
 // the median of the general mode may take at most 1.2 times the direct one
-// on SQLite (the stamp goes in the statement's own write), twice on
-// PostgreSQL (each written row runs the stamp trigger under row security).
+// on either engine (the server puts the stamp in the statement's own write;
+// on PostgreSQL the rows run under row security and one statement-level
+// check of their stamp).
 //   per-record mode: edit and post of each record with its audit row, on the
 //   first rows of the selection (argv[2], default 2 000), as rows per second.
 #include "audit/VDatasetLog.h"
@@ -37,7 +38,7 @@ namespace {
 
 constexpr int kRuns = 5;
 constexpr double kSqliteLimit = 1.2;
-constexpr double kPostgresLimit = 2.0;
+constexpr double kPostgresLimit = 1.2;
 
 double ms(QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
 

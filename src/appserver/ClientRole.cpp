@@ -36,6 +36,29 @@ void ClientRole::installNoteViews(const std::function<void(const QString&)>& run
   }
 }
 
+// After a client UPDATE of an audited table, the rows it wrote whose stamp
+// is not the session's user and this transaction's time get it. The server
+// puts that stamp in the statement itself (ServerCore), so a statement as
+// the server sends it only reads its changed rows once here; a stamp that
+// escaped the rewrite is still written.
+void ClientRole::installRestamp(const std::function<void(const QString&)>& run, const QString& schema,
+                                const CatalogTable& t, const QString& role) {
+  QStringList join;
+  for (const QString& k : t.key) join << QStringLiteral("T.%1 = N.%1").arg(k);
+  const QString stale = QStringLiteral("(N.ACT_USUA IS DISTINCT FROM U OR N.ACT_HORA IS DISTINCT FROM LOCALTIMESTAMP(3))");
+  const QString fn = QStringLiteral("%1.velmor_restamp_%2").arg(schema, t.name.toLower());
+  run(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+                     "SET search_path = %2, pg_temp AS $f$ DECLARE U VARCHAR; BEGIN "
+                     "SELECT user_code INTO U FROM %2.velmor_request WHERE pid = pg_backend_pid(); "
+                     "IF EXISTS (SELECT 1 FROM velmor_changed N WHERE %3) THEN "
+                     "UPDATE %2.%4 T SET ACT_USUA = U, ACT_HORA = LOCALTIMESTAMP(3) FROM velmor_changed N "
+                     "WHERE %5 AND %3; END IF; RETURN NULL; END $f$")
+          .arg(fn, schema, stale, t.name, join.join(QStringLiteral(" AND "))));
+  run(QStringLiteral("CREATE TRIGGER velmor_restamp AFTER UPDATE ON %1.%2 REFERENCING NEW TABLE AS velmor_changed "
+                     "FOR EACH STATEMENT WHEN (current_user = '%3') EXECUTE FUNCTION %4()")
+          .arg(schema, t.name, role, fn));
+}
+
 void ClientRole::install() {
   if (m_db.engine() != Database::PostgreSQL) return;
   QSqlDatabase c = m_db.connection();
@@ -86,10 +109,15 @@ void ClientRole::install() {
       }
       const bool audited = t->column(QStringLiteral("ACT_USUA")) && t->column(QStringLiteral("ACT_HORA"));
       if (audited || name == QLatin1String("GN_LOGBO")) {
+        // An audited table's updates are stamped per statement (restamp);
+        // the audit trail and a table without a key, row by row.
+        const bool perStatement = audited && !t->key.isEmpty();
         run(QStringLiteral("DROP TRIGGER IF EXISTS velmor_stamp ON %1.%2").arg(schema, name));
-        run(QStringLiteral("CREATE TRIGGER velmor_stamp BEFORE INSERT OR UPDATE ON %1.%2 FOR EACH ROW "
+        run(QStringLiteral("DROP TRIGGER IF EXISTS velmor_restamp ON %1.%2").arg(schema, name));
+        run(QStringLiteral("CREATE TRIGGER velmor_stamp BEFORE %4 ON %1.%2 FOR EACH ROW "
                            "WHEN (current_user = '%3') EXECUTE FUNCTION %1.velmor_stamp_row()")
-                .arg(schema, name, role));
+                .arg(schema, name, role, perStatement ? QStringLiteral("INSERT") : QStringLiteral("INSERT OR UPDATE")));
+        if (perStatement) installRestamp(run, schema, *t, role);
       }
     }
 

@@ -26,6 +26,8 @@ class ClientRole {
  private:
   void installNoteViews(const std::function<void(const QString&)>& run, const QString& schema, const QString& own,
                         const QString& role);
+  static void installRestamp(const std::function<void(const QString&)>& run, const QString& schema,
+                             const CatalogTable& t, const QString& role);
   Database& m_db;
   const SchemaCatalog& m_catalog;
 };

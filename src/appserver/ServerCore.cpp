@@ -118,13 +118,34 @@ class ServerCorePrivate {
   }
 
   // The text a client statement runs as: a group update or delete of a
-  // company table is kept to the session's companies by the server itself.
-  QString clientSql(const Session& s, const SqlStatement& st) const {
+  // company table is kept to the session's companies by the server itself;
+  // on PostgreSQL an UPDATE of an audited table writes the session's stamp
+  // in its own write (values loses what the client's stamp items held).
+  QString clientSql(const Session& s, const SqlStatement& st, QVariantList& values) const {
     const CatalogTable* t = catalog.table(st.targetTable);
+    QString sql = st.positionalSql;
+    if (!sqliteClient && st.kind == SqlStatement::Update && t && t->column(QStringLiteral("ACT_USUA")) &&
+        t->column(QStringLiteral("ACT_HORA")))
+      sql = withSessionStamp(s, sql, values);
     if ((st.kind == SqlStatement::Update || st.kind == SqlStatement::Delete) && t &&
         t->column(QStringLiteral("COD_EMPR")))
-      return SqlStatement::withCondition(st.positionalSql, companyCondition(s));
-    return st.positionalSql;
+      return SqlStatement::withCondition(sql, companyCondition(s));
+    return sql;
+  }
+  // The stamp the restamp trigger expects: the published user and the
+  // transaction's time. A statement whose SET list cannot be rewritten
+  // runs as sent, and the trigger stamps it.
+  static QString withSessionStamp(const Session& s, const QString& sql, QVariantList& values) {
+    QString user = s.user.left(8);
+    user.replace(QLatin1Char('\''), QLatin1String("''"));
+    QList<int> dropped;
+    const QString stamped = SqlStatement::replacingAssignments(
+        sql, {QStringLiteral("ACT_USUA"), QStringLiteral("ACT_HORA")},
+        QStringLiteral("ACT_USUA = '%1', ACT_HORA = LOCALTIMESTAMP(3)").arg(user), dropped);
+    if (stamped.isEmpty()) return sql;
+    for (int i = dropped.size() - 1; i >= 0; --i)
+      if (dropped[i] < values.size()) values.removeAt(dropped[i]);
+    return stamped;
   }
 
   // Rows of other companies never leave through a company table's provider.
@@ -223,9 +244,9 @@ class ServerCorePrivate {
       throw RemoteError(QStringLiteral("El proveedor %1 solo atiende consultas SELECT.").arg(pd->name));
     }
     policy.check(s, st);
-    const QVariantList values = namedValues(st, params);
+    QVariantList values = namedValues(st, params);
     QSqlDatabase c = clientConnection(s);
-    const QString sql = clientSql(s, st);
+    const QString sql = clientSql(s, st, values);
     if (st.isWrite()) {
       db.transaction(c, [&] {
         execClient(c, st, sql, values);
@@ -319,9 +340,9 @@ class ServerCorePrivate {
       if (request.isEmpty()) throw RemoteError(QStringLiteral("La sentencia está vacía."));
       const SqlStatement st = SqlStatement::parse(request[0].toString());
       policy.check(s, st);
-      const QVariantList values = orderedValues(st, request.mid(1));
+      QVariantList values = orderedValues(st, request.mid(1));
       QSqlDatabase c = clientConnection(s);
-      const QString sql = clientSql(s, st);
+      const QString sql = clientSql(s, st, values);
       db.transaction(c, [&] {
         QSqlQuery q = execClient(c, st, sql, values);
         if (st.kind == SqlStatement::Select) {

@@ -253,4 +253,59 @@ QString SqlStatement::withAssignments(const QString& sql, const QString& assignm
   return head + QStringLiteral(", ") + assignments + QLatin1Char(' ') + sql.mid(endAt);
 }
 
+QString SqlStatement::replacingAssignments(const QString& sql, const QStringList& columns, const QString& assignments,
+                                           QList<int>& dropped) {
+  dropped.clear();
+  const QVector<Token> toks = tokenize(sql);
+  // The SET list's items as token ranges [first, end), and the number of
+  // "?" before each token.
+  QVector<QPair<int, int>> items;
+  QVector<int> paramsBefore(toks.size() + 1, 0);
+  int depth = 0, itemAt = -1, endAt = toks.size();
+  for (int i = 0; i < toks.size(); ++i) {
+    const Token& t = toks[i];
+    paramsBefore[i + 1] = paramsBefore[i] + (t.kind == Token::Param ? 1 : 0);
+    if (t.kind == Token::Symbol && t.text == QLatin1String("(")) ++depth;
+    else if (t.kind == Token::Symbol && t.text == QLatin1String(")")) --depth;
+    if (depth != 0 || endAt < toks.size()) continue;
+    if (itemAt < 0) {
+      if (t.kind == Token::Word && t.text == QLatin1String("SET")) itemAt = i + 1;
+      continue;
+    }
+    const bool ends = t.kind == Token::Semicolon ||
+                      (t.kind == Token::Word &&
+                       (t.text == QLatin1String("WHERE") || t.text == QLatin1String("RETURNING") ||
+                        t.text == QLatin1String("ORDER") || t.text == QLatin1String("LIMIT") ||
+                        (t.text == QLatin1String("FROM") && toks[i - 1].text != QLatin1String("DISTINCT"))));
+    if (ends) endAt = i;
+    if (ends || (t.kind == Token::Symbol && t.text == QLatin1String(","))) {
+      items.push_back({itemAt, i});
+      itemAt = i + 1;
+    }
+  }
+  if (itemAt < 0) return {};
+  if (endAt == toks.size()) items.push_back({itemAt, endAt});
+
+  QStringList kept;
+  for (const auto& [from, to] : items) {
+    if (to - from < 3 || toks[from + 1].kind != Token::Symbol || toks[from + 1].text != QLatin1String("=")) return {};
+    // A quoted name is the column only in the engine's own (lower) case.
+    const Token& target = toks[from];
+    QString name;
+    if (target.kind == Token::Word) name = target.text;
+    else if (target.kind == Token::QuotedName && target.text == target.text.toLower())
+      name = target.text.mid(1, target.len - 2).toUpper();
+    else if (target.kind != Token::QuotedName) return {};
+    if (!columns.contains(name)) {
+      kept << sql.mid(toks[from].pos, toks[to - 1].pos + toks[to - 1].len - toks[from].pos);
+      continue;
+    }
+    for (int p = paramsBefore[from]; p < paramsBefore[to]; ++p) dropped << p;
+  }
+  kept << assignments;
+  const int headEnd = toks[items.first().first].pos;
+  const QString tail = endAt < toks.size() ? QLatin1Char(' ') + sql.mid(toks[endAt].pos) : QString();
+  return sql.left(headEnd) + kept.join(QStringLiteral(", ")) + tail;
+}
+
 } // namespace appserver

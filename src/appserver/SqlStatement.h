@@ -19,6 +19,13 @@ class SqlStatement {
   // sql (a positional text of parse, an UPDATE) with assignments added at
   // the end of its top-level SET list; sql as it is when it has none.
   static QString withAssignments(const QString& sql, const QString& assignments);
+  // sql (a positional text of parse, an UPDATE) whose top-level SET items
+  // that assign to one of columns (upper case) give way to assignments, put
+  // at the end of the list; dropped gets the indexes of the "?" the removed
+  // items held, in order. Empty when an item is not a plain "column = value"
+  // (a row value, a subscript) or sql has no SET list.
+  static QString replacingAssignments(const QString& sql, const QStringList& columns, const QString& assignments,
+                                      QList<int>& dropped);
 
   Kind kind = Select;
   QString keyword;          // "SELECT", "INSERT", "UPDATE", "DELETE"

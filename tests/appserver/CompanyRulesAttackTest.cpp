@@ -177,7 +177,14 @@ TEST_P(CompanyAttack, ClientStatementsAreStampedFromTheSession) {
     const char* sql;
     int rows;
     QString from, who, when;
+    QVariantList params;
   } cases[] = {
+      // Stamp columns left out of the statement (the seeded rows carry an old stamp).
+      {admin.get(), "ADMIN", "UPDATE NM_DALVO SET DIA_TRAB = 29 WHERE COD_EMPR = 1", dalvo, forgedDalvo, "ACT_USUA", "ACT_HORA"},
+      // The form's own group update, the forged stamp in its parameters.
+      {admin.get(), "ADMIN", "UPDATE NM_DALVO SET DIA_TRAB = :DIA, ACT_USUA = :PST_COD_USUA, ACT_HORA = :PDT_ACT_HORA, "
+                     "ACT_ESTA = :PST_ACT_ESTA WHERE COD_EMPR = :EMPR", dalvo, forgedDalvo, "ACT_USUA", "ACT_HORA",
+       {29, QStringLiteral("DIGITA"), QDateTime(QDate(2001, 1, 1), QTime(0, 0)), QStringLiteral("M"), 1}},
       {admin.get(), "ADMIN", "UPDATE NM_DALVO SET ACT_USUA = 'DIGITA', ACT_HORA = '2001-01-01 00:00:00', DIA_TRAB = 29 "
                      "WHERE COD_EMPR = 1", dalvo, forgedDalvo, "ACT_USUA", "ACT_HORA"},
       // The forged values last in the list, behind an IS DISTINCT FROM, or as a row value.
@@ -191,7 +198,7 @@ TEST_P(CompanyAttack, ClientStatementsAreStampedFromTheSession) {
        2, forgedLog, "LOG_USUA", "LOG_FECH"},
   };
   for (const Case& k : cases) {
-    QVariantList args{QVariantList{QLatin1String(k.sql)}, QVariant(), QString()};
+    QVariantList args{QVariantList{QLatin1String(k.sql)} + k.params, QVariant(), QString()};
     ASSERT_EQ(k.as->call(QStringLiteral("EjecutarSQL"), args).toInt(), 0) << k.sql << " " << args[2].toString().toStdString();
     EXPECT_EQ(args[1].toInt(), k.rows) << k.sql;
     const QString user = QLatin1String(k.user);

@@ -90,6 +90,38 @@ TEST(SqlStatement, AssignmentsGoAtTheEndOfTheSetList) {
     EXPECT_EQ(appserver::SqlStatement::withAssignments(QLatin1String(c.sql), add).toStdString(), c.want) << c.sql;
 }
 
+// The stamp columns' own items give way to the server's; the "?" they held
+// are reported so their values can go too.
+TEST(SqlStatement, StampAssignmentsReplaceTheStatementsOwn) {
+  const QStringList stamp{QStringLiteral("ACT_USUA"), QStringLiteral("ACT_HORA")};
+  const QString add = QStringLiteral("ACT_USUA = 'U', ACT_HORA = LOCALTIMESTAMP(3)");
+  const struct {
+    const char* sql;
+    const char* want;  // "" when the list is left to the engine's triggers
+    QList<int> dropped;
+  } cases[] = {
+      {"UPDATE T SET A = ?, ACT_USUA = ?, ACT_HORA = ?, E = ? WHERE B = ?",
+       "UPDATE T SET A = ?, E = ?, ACT_USUA = 'U', ACT_HORA = LOCALTIMESTAMP(3) WHERE B = ?", {1, 2}},
+      {"UPDATE T SET act_hora = (SELECT MAX(X) FROM U WHERE Y = ?), A = 1",
+       "UPDATE T SET A = 1, ACT_USUA = 'U', ACT_HORA = LOCALTIMESTAMP(3)", {0}},
+      {"UPDATE T SET \"act_usua\" = 'X', A = B IS DISTINCT FROM C FROM U WHERE D = ?",
+       "UPDATE T SET A = B IS DISTINCT FROM C, ACT_USUA = 'U', ACT_HORA = LOCALTIMESTAMP(3) FROM U WHERE D = ?", {}},
+      {"UPDATE T SET A = 'ACT_USUA = 1' RETURNING ACT_USUA;",
+       "UPDATE T SET A = 'ACT_USUA = 1', ACT_USUA = 'U', ACT_HORA = LOCALTIMESTAMP(3) RETURNING ACT_USUA;", {}},
+      // Another column with the name in upper case quotes is left as it is.
+      {"UPDATE T SET \"ACT_USUA\" = 1", "UPDATE T SET \"ACT_USUA\" = 1, ACT_USUA = 'U', ACT_HORA = LOCALTIMESTAMP(3)", {}},
+      {"UPDATE T SET (A, ACT_USUA) = (1, 'X')", "", {}},
+      {"UPDATE T SET ACT_USUA[1] = 'X'", "", {}},
+      {"DELETE FROM T WHERE A = 1", "", {}},
+  };
+  for (const auto& c : cases) {
+    QList<int> dropped{99};
+    EXPECT_EQ(appserver::SqlStatement::replacingAssignments(QLatin1String(c.sql), stamp, add, dropped).toStdString(), c.want)
+        << c.sql;
+    if (*c.want) EXPECT_EQ(dropped, c.dropped) << c.sql;
+  }
+}
+
 TEST(Crypto, PasswordHashIsSaltedAndVerifies) {
   const QString a = crypto::hashPassword(QStringLiteral("clave"), 1000);
   const QString b = crypto::hashPassword(QStringLiteral("clave"), 1000);
