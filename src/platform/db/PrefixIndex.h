@@ -33,4 +33,7 @@ class PrefixIndex {
   static constexpr int kBlock = 256;
   std::vector<int> m_blockMin;
   int lowestRow(size_t begin, size_t end) const;
+  struct Texts;
+  void sortByTexts(const Texts& texts);
+  void sortByFoldRanks(Texts& texts);
 };

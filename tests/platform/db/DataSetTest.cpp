@@ -291,6 +291,26 @@ TEST_F(DataSetTest, PrefixIndexFindsTheLowestMatchOverManyRows) {
   }
 }
 
+// Latin-1 texts are ordered by bytes: every Latin-1 character, its other
+// case and its neighbours (the micro sign folds beyond Latin-1, ÿ's capital
+// is beyond it) must still be found as the scan finds them.
+TEST_F(DataSetTest, PrefixIndexOrdersEveryLatin1CharacterAsTheLocate) {
+  remote::DataPacket p = people(0);
+  for (int i = 0; i < 2 * 255; ++i) {
+    const QChar c(char16_t(255 - i % 255));
+    p.rows.append({double(i), QVariant(QString(c) + (i < 255 ? QStringLiteral("b") : QStringLiteral("A"))), 1, QDate()});
+  }
+  ds.setData(p);
+  TField* nom = ds.FieldByName("NOM_EMPL");
+  PrefixIndex index;
+  for (int c = 1; c < 256; ++c) {
+    for (const QString& prefix : {QString(QChar(char16_t(c))), QString(QChar(char16_t(c))) + QStringLiteral("a")}) {
+      const int row = ds.Locate("NOM_EMPL", prefix, loPartialKey | loCaseInsensitive) ? ds.RecNo() - 1 : -1;
+      ASSERT_EQ(index.firstRow(ds, nom, prefix), row) << "character " << c;
+    }
+  }
+}
+
 TEST_F(DataSetTest, Filters) {
   ds.setData(people(8));
   struct Case {
