@@ -373,6 +373,17 @@ TEST(Grid, MovesRepaintOnlyTheRowsLeftAndReached) {
   }
   EXPECT_EQ(grid.currentIndex().row(), 4);
   EXPECT_EQ(grid.Model()->index(1, 1).data().toString(), "BEA");
+  // A move leaves the row headers alone (a header change makes the view
+  // measure all its sections again); the indicator follows the record.
+  int headerChanges = 0;
+  QObject::connect(grid.Model(), &QAbstractItemModel::headerDataChanged, &grid,
+                   [&](Qt::Orientation o, int, int) { headerChanges += o == Qt::Vertical; });
+  e.ds.First();
+  e.ds.Next();
+  e.ds.setRecNo(4);
+  EXPECT_EQ(headerChanges, 0);
+  EXPECT_EQ(grid.Model()->headerData(3, Qt::Vertical).toString(), "▶");
+  EXPECT_EQ(grid.Model()->headerData(1, Qt::Vertical).toString(), "");
 }
 
 TEST(Grid, EditingGoesThroughTheDataSetAndDownOnLastRowAppends) {

@@ -28,4 +28,12 @@ class PrefixIndex {
   const TField* m_field = nullptr;
   quint64 m_version = 0;
   std::vector<int> m_rows;  // visible rows, by their text
+  // The lowest row of each block of m_rows: a short beginning matches most
+  // of the rows, and their lowest is then found without reading them all.
+  static constexpr int kBlock = 256;
+  std::vector<int> m_blockMin;
+  int lowestRow(size_t begin, size_t end) const;
+  struct Texts;
+  void sortByTexts(const Texts& texts);
+  void sortByFoldRanks(Texts& texts);
 };

@@ -101,10 +101,12 @@ void DataSetTableModel::rebuild() {
   emit currentRowChanged(m_lastRow);
 }
 
+// Only the row's cells: a header change makes a view measure its header
+// sections anew, which a move does not need (the views repaint their row
+// indicator when the current row changes).
 void DataSetTableModel::repaintRow(int row) {
   if (row < 0 || row >= m_rows || m_fields.isEmpty()) return;
   emit dataChanged(index(row, 0), index(row, int(m_fields.size()) - 1));
-  emit headerDataChanged(Qt::Vertical, row, row);
 }
 
 void DataSetTableModel::scrolled() {

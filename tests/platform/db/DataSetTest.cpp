@@ -270,6 +270,47 @@ TEST_F(DataSetTest, PrefixIndexFindsWhatTheLocateFinds) {
   EXPECT_EQ(index.firstRow(ds, nom, "a"), -1);
 }
 
+// Over many rows the matches of a short beginning span many blocks of the
+// index, and the lowest of them may sit anywhere in its run.
+TEST_F(DataSetTest, PrefixIndexFindsTheLowestMatchOverManyRows) {
+  remote::DataPacket p = people(0);
+  const char* stems[] = {"ana", "Ánge", "ωmega", "ANDRÉS", "bea", "Ωme", "an"};
+  for (int i = 0; i < 3000; ++i) {
+    // Pseudo-random stems and suffixes, so equal beginnings lie far apart.
+    const int k = (i * 7919 + 13) % 3001;
+    const QVariant name = k % 97 == 0 ? QVariant() : QVariant(QString::fromUtf8(stems[k % 7]) + QString::number(k % 50));
+    p.rows.append({double(i), name, 1, QDate()});
+  }
+  ds.setData(p);
+  TField* nom = ds.FieldByName("NOM_EMPL");
+  PrefixIndex index;
+  for (const char* prefix : {"a", "AN", "ana1", "ánge4", "Ω", "ωME", "ωmega49", "andrés", "b", "bea7", "z"}) {
+    const QString text = QString::fromUtf8(prefix);
+    const int row = ds.Locate("NOM_EMPL", text, loPartialKey | loCaseInsensitive) ? ds.RecNo() - 1 : -1;
+    EXPECT_EQ(index.firstRow(ds, nom, text), row) << prefix;
+  }
+}
+
+// Latin-1 texts are ordered by bytes: every Latin-1 character, its other
+// case and its neighbours (the micro sign folds beyond Latin-1, ÿ's capital
+// is beyond it) must still be found as the scan finds them.
+TEST_F(DataSetTest, PrefixIndexOrdersEveryLatin1CharacterAsTheLocate) {
+  remote::DataPacket p = people(0);
+  for (int i = 0; i < 2 * 255; ++i) {
+    const QChar c(char16_t(255 - i % 255));
+    p.rows.append({double(i), QVariant(QString(c) + (i < 255 ? QStringLiteral("b") : QStringLiteral("A"))), 1, QDate()});
+  }
+  ds.setData(p);
+  TField* nom = ds.FieldByName("NOM_EMPL");
+  PrefixIndex index;
+  for (int c = 1; c < 256; ++c) {
+    for (const QString& prefix : {QString(QChar(char16_t(c))), QString(QChar(char16_t(c))) + QStringLiteral("a")}) {
+      const int row = ds.Locate("NOM_EMPL", prefix, loPartialKey | loCaseInsensitive) ? ds.RecNo() - 1 : -1;
+      ASSERT_EQ(index.firstRow(ds, nom, prefix), row) << "character " << c;
+    }
+  }
+}
+
 TEST_F(DataSetTest, Filters) {
   ds.setData(people(8));
   struct Case {
