@@ -8,6 +8,7 @@
 #include <QHash>
 
 struct pg_result;
+struct sqlite3_stmt;
 
 namespace appserver {
 
@@ -33,6 +34,9 @@ class ValueReader {
   // longest value read so far, final once next() has returned false.
   const QVector<remote::FieldDef>& fields() const { return m_fields; }
   bool next(remote::Row& row);
+  // The engine's error that ended the rows early, "" when none (SQLite,
+  // whose rows are stepped here; elsewhere the query holds it).
+  const QString& error() const { return m_error; }
 
   // Every row of q in one packet.
   static remote::DataPacket read(QSqlQuery& q, const SchemaCatalog& catalog,
@@ -55,6 +59,11 @@ class ValueReader {
   void copyCell(int column, QVariant& out) const;
   bool nextFromCopy(remote::Row& row);
   void measure(int column, const QVariant& v);
+  void fromDriver(int column, QVariant v, QVariant& out);
+  bool nextFromStatement(remote::Row& row);
+  void statementCell(int column, QVariant& out);
+  QVariant driverValue(int column) const;
+  QString statementText(int column) const;
 
   QSqlQuery* m_q = nullptr;
   PgCopyReader* m_copy = nullptr;
@@ -72,6 +81,12 @@ class ValueReader {
   bool m_anyPgText = false;
   ::pg_result* m_pgRows = nullptr;
   int m_pgRow = 0;
+  // SQLite: the driver's statement, stepped here after the driver's own
+  // first step, so no value of the driver's is built for a cell.
+  ::sqlite3_stmt* m_stmt = nullptr;
+  bool m_onFirstRow = false;  // the driver's first step left a row to read
+  bool m_stmtDone = false;
+  QString m_error;
 };
 
 } // namespace appserver
