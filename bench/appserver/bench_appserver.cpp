@@ -41,7 +41,8 @@ int bareRead(QSqlDatabase& db, const QString& sql, int rows) {
 // its stored type, texts as Qt strings.
 int libraryRead(const QString& path, const QString& sql, int rows) {
   sqlite3* db = nullptr;
-  sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+  // One thread uses it: no locking in every call (as the Qt driver opens it).
+  sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr);
   QVector<QVector<QVariant>> out;
