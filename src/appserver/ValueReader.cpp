@@ -3,7 +3,6 @@
 #include <QHash>
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <QSqlField>
 #include <QSqlDriver>
 #include <QSqlResult>
@@ -121,7 +120,6 @@ ValueReader::ValueReader(QSqlQuery& q, const SchemaCatalog& catalog, const SqlSt
   if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0) return;
   m_stmt = *static_cast<sqlite3_stmt* const*>(h.constData());
   m_seenText.resize(m_fields.size());
-  m_lastText.resize(m_fields.size());
   // Running the statement, the driver stepped it once: still busy, it
   // stands on the first row; reset, it had none.
   if (m_stmt) {
@@ -427,7 +425,7 @@ void ValueReader::statementCell(int column, QVariant& out) {
       break;
     case SQLITE_TEXT:
       if (type == FieldType::String || type == FieldType::FixedString) {
-        out = sharedText(column);
+        out = statementText(column);
         return;
       }
       if (type == FieldType::DateTime || type == FieldType::Date) {
@@ -438,19 +436,6 @@ void ValueReader::statementCell(int column, QVariant& out) {
     default: break;
   }
   fromDriver(column, driverValue(column), out);
-}
-
-// A text cell; texts repeat from row to row (a user, a state, a kind), and
-// one like the column's last shares its string instead of a copy of its own.
-QString ValueReader::sharedText(int column) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-  const size_t length = size_t(sqlite3_column_bytes(m_stmt, column));
-  LastText& last = m_lastText[column];
-  if (text && !last.text.isNull() && last.bytes.size() == length && std::memcmp(last.bytes.data(), text, length) == 0)
-    return last.text;
-  if (text) last.bytes.assign(text, length);
-  last.text = statementText(column);
-  return last.text;
 }
 
 // A date stored as text, converted as the driver's text would be; many

@@ -67,7 +67,6 @@ class ValueReader {
   QVariant driverValue(int column) const;
   QString statementText(int column) const;
   void statementDate(int column, QVariant& out);
-  QString sharedText(int column);
 
   QSqlQuery* m_q = nullptr;
   PgCopyReader* m_copy = nullptr;
@@ -91,12 +90,6 @@ class ValueReader {
   bool m_onFirstRow = false;  // the driver's first step left a row to read
   bool m_stmtDone = false;
   QString m_error;
-  // Each column's last text, as the engine's bytes and as a string.
-  struct LastText {
-    std::string bytes;
-    QString text;
-  };
-  QVector<LastText> m_lastText;
   // Each distinct date text of a column, keyed by the engine's bytes.
   QVector<std::unordered_map<std::string, QVariant>> m_seenText;
   std::string m_key;
