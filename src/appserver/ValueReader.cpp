@@ -485,6 +485,8 @@ remote::DataPacket ValueReader::read(QSqlQuery& q, const SchemaCatalog& catalog,
   p.tableName = reader.tableName();
   remote::Row row;
   while (reader.next(row)) p.rows.push_back(std::move(row));
+  // Rows cut short are an error, not a smaller packet.
+  if (!reader.error().isEmpty()) throw remote::RemoteError(reader.error());
   p.fields = reader.fields();
   return p;
 }

@@ -23,7 +23,9 @@ class ValueReader {
   // Reads the rows of q (forward-only, already executed) one at a time, so
   // a big result never sits whole in memory. updateTable may be null
   // (read-only packet). Values of hidden columns (password hashes) are
-  // never sent.
+  // never sent. On SQLite the rows after the driver's first step are
+  // stepped here from the driver's statement: q's own next() is then not
+  // to be called, and error() holds what ended the rows early.
   ValueReader(QSqlQuery& q, const SchemaCatalog& catalog, const SqlStatement& st,
               const CatalogTable* updateTable, Database::Engine engine);
   // The same for the rows of a PostgreSQL COPY (described, not yet
