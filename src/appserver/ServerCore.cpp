@@ -100,10 +100,11 @@ class ServerCorePrivate {
     const QString text = st.isWrite() ? sqliteClient->forWrite(c, sql, st.keyword, st.targetTable) : sql;
     return sqliteClient->exec(db, c, text, values, forwardOnly);
   }
-  // A result read to its end, or the error that cut it short.
-  void checkFinished(QSqlDatabase& c, const QSqlQuery& q) {
-    if (!q.lastError().isValid()) return;
-    const QString why = db.errorText(q.lastError());
+  // A result read to its end, or the error that cut it short (the
+  // driver's, or stepError of rows stepped past the driver).
+  void checkFinished(QSqlDatabase& c, const QSqlQuery& q, const QString& stepError = QString()) {
+    if (!q.lastError().isValid() && stepError.isEmpty()) return;
+    const QString why = stepError.isEmpty() ? db.errorText(q.lastError()) : stepError;
     throw RemoteError(sqliteClient ? sqliteClient->errorText(c, why) : why);
   }
 
@@ -288,7 +289,7 @@ class ServerCorePrivate {
     QSqlQuery q = execClient(c, st, sql, values, true);
     ValueReader reader(q, catalog, st, upd, db.engine());
     stream(reader);
-    checkFinished(c, q);
+    checkFinished(c, q, reader.error());
     out.end(reader.fields());
   }
 

@@ -7,6 +7,7 @@
 #include <QSqlDriver>
 #include <QSqlResult>
 #include <libpq-fe.h>
+#include <sqlite3.h>
 #include <QSqlRecord>
 
 namespace appserver {
@@ -114,6 +115,17 @@ ValueReader::ValueReader(QSqlQuery& q, const SchemaCatalog& catalog, const SqlSt
     columns[i] = {f.name(), f.metaType().id(), unsigned(f.typeID())};
   }
   defineFields(columns, catalog, st, updateTable, engine == Database::PostgreSQL && clientIsUtf8(q));
+  if (engine != Database::SQLite || !q.isForwardOnly() || q.at() != QSql::BeforeFirstRow) return;
+  const QVariant h = q.result() ? q.result()->handle() : QVariant();
+  if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0) return;
+  m_stmt = *static_cast<sqlite3_stmt* const*>(h.constData());
+  m_seenText.resize(m_fields.size());
+  // Running the statement, the driver stepped it once: still busy, it
+  // stands on the first row; reset, it had none.
+  if (m_stmt) {
+    m_onFirstRow = sqlite3_stmt_busy(m_stmt) != 0;
+    m_stmtDone = !m_onFirstRow;
+  }
 }
 
 // The driver's type of a column of the PostgreSQL types read from text (0:
@@ -326,36 +338,140 @@ static ValueReader::PgText pgTextFor(int oid, FieldType type, bool utf8) {
 
 bool ValueReader::next(remote::Row& row) {
   if (m_copy) return nextFromCopy(row);
+  if (m_stmt) return nextFromStatement(row);
   if (!m_q->next()) return false;
   const int n = m_fields.size();
   row = remote::Row(n);
   m_pgRows = m_anyPgText ? pgResult(*m_q, m_pgRow) : nullptr;
   for (int i = 0; i < n; ++i) {
     if (m_hidden[i]) continue;
-    if (pgCell(i, row[i])) {
-      measure(i, row[i]);
-      continue;
+    if (!pgCell(i, row[i])) fromDriver(i, m_q->value(i), row[i]);
+    measure(i, row[i]);
+  }
+  return true;
+}
+
+// The wire value of the driver's value v of a cell (out stays null for a
+// null).
+void ValueReader::fromDriver(int column, QVariant v, QVariant& out) {
+  if (v.isNull()) return;
+  const FieldType type = m_types[column];
+  const int id = v.metaType().id();
+  if ((type == FieldType::DateTime || type == FieldType::Date) && id == QMetaType::QString) {
+    const QString& s = *static_cast<const QString*>(v.constData());
+    auto it = m_seen[column].constFind(s);
+    if (it == m_seen[column].constEnd()) {
+      if (m_seen[column].size() > 20000) m_seen[column].clear();
+      it = m_seen[column].insert(s, convert(v, type, m_engine));
     }
-    QVariant v = m_q->value(i);
-    if (v.isNull()) continue;
-    const int id = v.metaType().id();
-    if ((m_types[i] == FieldType::DateTime || m_types[i] == FieldType::Date) && id == QMetaType::QString) {
-      const QString& s = *static_cast<const QString*>(v.constData());
-      auto it = m_seen[i].constFind(s);
-      if (it == m_seen[i].constEnd()) {
-        if (m_seen[i].size() > 20000) m_seen[i].clear();
-        it = m_seen[i].insert(s, convert(v, m_types[i], m_engine));
+    out = it.value();
+    return;
+  }
+  // SQLite hands every integer as a 64-bit one; the narrow types take it
+  // as toInt() would, without the generic conversion.
+  if (id == QMetaType::LongLong && (type == FieldType::SmallInt || type == FieldType::Integer || type == FieldType::Word))
+    out = int(*static_cast<const qlonglong*>(v.constData()));
+  else
+    out = isWireValue(v, type, m_engine) ? std::move(v) : convert(v, type, m_engine);
+}
+
+// A text cell of the statement's row as the driver reads it (through
+// UTF-16); plain ASCII, the common case, straight from the engine's bytes.
+QString ValueReader::statementText(int column) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+  const int length = sqlite3_column_bytes(m_stmt, column);
+  bool ascii = text != nullptr;
+  for (int i = 0; ascii && i < length; ++i) ascii = static_cast<unsigned char>(text[i]) < 0x80;
+  if (ascii) return QString::fromLatin1(text, length);
+  return QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(m_stmt, column)),
+                 sqlite3_column_bytes16(m_stmt, column) / qsizetype(sizeof(QChar)));
+}
+
+// A cell of the statement's row as the driver would have made it.
+QVariant ValueReader::driverValue(int column) const {
+  switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_BLOB:
+      return QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, column)),
+                        sqlite3_column_bytes(m_stmt, column));
+    case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(m_stmt, column));
+    case SQLITE_FLOAT: return sqlite3_column_double(m_stmt, column);
+    case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
+    default: return statementText(column);
+  }
+}
+
+// A cell of the statement's row as its wire value: the common pairs of
+// the engine's type and the field's type directly, the others through the
+// driver's value.
+void ValueReader::statementCell(int column, QVariant& out) {
+  const FieldType type = m_types[column];
+  switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_NULL: return;
+    case SQLITE_INTEGER:
+      if (type == FieldType::SmallInt || type == FieldType::Integer || type == FieldType::Word) {
+        out = int(sqlite3_column_int64(m_stmt, column));
+        return;
       }
-      row[i] = it.value();
-      continue;
-    }
-    // SQLite hands every integer as a 64-bit one; the narrow types take it
-    // as toInt() would, without the generic conversion.
-    if (id == QMetaType::LongLong && (m_types[i] == FieldType::SmallInt || m_types[i] == FieldType::Integer ||
-                                      m_types[i] == FieldType::Word))
-      row[i] = int(*static_cast<const qlonglong*>(v.constData()));
-    else
-      row[i] = isWireValue(v, m_types[i], m_engine) ? std::move(v) : convert(v, m_types[i], m_engine);
+      if (type == FieldType::LargeInt) {
+        out = qlonglong(sqlite3_column_int64(m_stmt, column));
+        return;
+      }
+      break;
+    case SQLITE_FLOAT:
+      if (type == FieldType::Float || type == FieldType::Currency || type == FieldType::BCD) {
+        out = sqlite3_column_double(m_stmt, column);
+        return;
+      }
+      break;
+    case SQLITE_TEXT:
+      if (type == FieldType::String || type == FieldType::FixedString) {
+        out = statementText(column);
+        return;
+      }
+      if (type == FieldType::DateTime || type == FieldType::Date) {
+        statementDate(column, out);
+        return;
+      }
+      break;
+    default: break;
+  }
+  fromDriver(column, driverValue(column), out);
+}
+
+// A date stored as text, converted as the driver's text would be; many
+// rows share a date, so each distinct text is converted once per column.
+void ValueReader::statementDate(int column, QVariant& out) {
+  m_key.assign(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column)),
+               size_t(sqlite3_column_bytes(m_stmt, column)));
+  auto& seen = m_seenText[column];
+  auto it = seen.find(m_key);
+  if (it == seen.end()) {
+    if (seen.size() > 20000) seen.clear();
+    it = seen.emplace(m_key, convert(statementText(column), m_types[column], m_engine)).first;
+  }
+  out = it->second;
+}
+
+// The rows of the statement: the first where the driver's step left it,
+// then one step each. A statement is never stepped past its end (the
+// engine would run it again).
+bool ValueReader::nextFromStatement(remote::Row& row) {
+  if (m_stmtDone) return false;
+  if (m_onFirstRow) {
+    m_onFirstRow = false;
+  } else if (const int rc = sqlite3_step(m_stmt); rc != SQLITE_ROW) {
+    m_stmtDone = true;
+    if (rc != SQLITE_DONE) m_error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_stmt))).trimmed();
+    sqlite3_reset(m_stmt);
+    return false;
+  }
+  const int n = m_fields.size();
+  // The last row's list is used again when no one else holds it.
+  if (row.size() != n || !row.isDetached()) row = remote::Row(n);
+  else std::fill(row.begin(), row.end(), QVariant());
+  for (int i = 0; i < n; ++i) {
+    if (m_hidden[i]) continue;
+    statementCell(i, row[i]);
     measure(i, row[i]);
   }
   return true;
@@ -369,6 +485,8 @@ remote::DataPacket ValueReader::read(QSqlQuery& q, const SchemaCatalog& catalog,
   p.tableName = reader.tableName();
   remote::Row row;
   while (reader.next(row)) p.rows.push_back(std::move(row));
+  // Rows cut short are an error, not a smaller packet.
+  if (!reader.error().isEmpty()) throw remote::RemoteError(reader.error());
   p.fields = reader.fields();
   return p;
 }

@@ -6,8 +6,11 @@
 #include "appserver/SchemaCatalog.h"
 #include "appserver/SqlStatement.h"
 #include <QHash>
+#include <string>
+#include <unordered_map>
 
 struct pg_result;
+struct sqlite3_stmt;
 
 namespace appserver {
 
@@ -20,7 +23,9 @@ class ValueReader {
   // Reads the rows of q (forward-only, already executed) one at a time, so
   // a big result never sits whole in memory. updateTable may be null
   // (read-only packet). Values of hidden columns (password hashes) are
-  // never sent.
+  // never sent. On SQLite the rows after the driver's first step are
+  // stepped here from the driver's statement: q's own next() is then not
+  // to be called, and error() holds what ended the rows early.
   ValueReader(QSqlQuery& q, const SchemaCatalog& catalog, const SqlStatement& st,
               const CatalogTable* updateTable, Database::Engine engine);
   // The same for the rows of a PostgreSQL COPY (described, not yet
@@ -33,6 +38,9 @@ class ValueReader {
   // longest value read so far, final once next() has returned false.
   const QVector<remote::FieldDef>& fields() const { return m_fields; }
   bool next(remote::Row& row);
+  // The engine's error that ended the rows early, "" when none (SQLite,
+  // whose rows are stepped here; elsewhere the query holds it).
+  const QString& error() const { return m_error; }
 
   // Every row of q in one packet.
   static remote::DataPacket read(QSqlQuery& q, const SchemaCatalog& catalog,
@@ -55,6 +63,12 @@ class ValueReader {
   void copyCell(int column, QVariant& out) const;
   bool nextFromCopy(remote::Row& row);
   void measure(int column, const QVariant& v);
+  void fromDriver(int column, QVariant v, QVariant& out);
+  bool nextFromStatement(remote::Row& row);
+  void statementCell(int column, QVariant& out);
+  QVariant driverValue(int column) const;
+  QString statementText(int column) const;
+  void statementDate(int column, QVariant& out);
 
   QSqlQuery* m_q = nullptr;
   PgCopyReader* m_copy = nullptr;
@@ -72,6 +86,15 @@ class ValueReader {
   bool m_anyPgText = false;
   ::pg_result* m_pgRows = nullptr;
   int m_pgRow = 0;
+  // SQLite: the driver's statement, stepped here after the driver's own
+  // first step, so no value of the driver's is built for a cell.
+  ::sqlite3_stmt* m_stmt = nullptr;
+  bool m_onFirstRow = false;  // the driver's first step left a row to read
+  bool m_stmtDone = false;
+  QString m_error;
+  // Each distinct date text of a column, keyed by the engine's bytes.
+  QVector<std::unordered_map<std::string, QVariant>> m_seenText;
+  std::string m_key;
 };
 
 } // namespace appserver

@@ -130,10 +130,12 @@ TEST_P(Timestamps, OpenReturnsTheStoredLocalTimes) {
   });
 }
 
-// The same value, type included (NaN equal to NaN).
+// The same value, type included (NaN equal to NaN, an empty text apart
+// from a null one).
 bool sameValue(const QVariant& a, const QVariant& b) {
-  if (a.metaType() != b.metaType()) return false;
+  if (a.metaType() != b.metaType() || a.isNull() != b.isNull()) return false;
   if (a.metaType().id() == QMetaType::Double && std::isnan(a.toDouble())) return std::isnan(b.toDouble());
+  if (a.metaType().id() == QMetaType::QString && a.toString().isNull() != b.toString().isNull()) return false;
   return a == b;
 }
 
@@ -238,10 +240,25 @@ TEST(SqliteValues, EveryCellIsWhatTheDriverReadsConverted) {
       "'ADMIN', 'C1          ', 'C', 0, 0.30000000000000004, 1, 2, 3, 4, -2147483648",
   };
   ASSERT_NO_FATAL_FAILURE(insertEdgeRows(db, rows, QStringLiteral("'2024-10-27 02:30:00.25'")));
-  const QString sql = QStringLiteral("SELECT * FROM NM_DALVO ORDER BY COD_EMPR, COD_EMPL, NRO_CONT, FEC_LIQU, TIP_LIQU");
+  // SQLite keeps a value its column's type cannot take as it was given: a
+  // text in a number column, a fraction in an integer one, bytes in a text
+  // one, a number or a word in a timestamp one.
+  ASSERT_NO_FATAL_FAILURE(insertEdgeRows(
+      db, {"X'4142', 'N1', 'é', 'abc', 'x1', X'01', 2.5, '7', 8, 3.75", "'ADMIN', 'N2', '', 2.5, 1, 2, 3, 4, 5, 'n'"},
+      QStringLiteral("20240101")));
+  ASSERT_NO_FATAL_FAILURE(insertEdgeRows(db, {"'ADMIN', 'N3', 'A', 1, 2, 3, 4, 5, 6, 7"}, QStringLiteral("'no es fecha'")));
+  const QString order = QStringLiteral(" ORDER BY COD_EMPR, COD_EMPL, NRO_CONT, FEC_LIQU, TIP_LIQU");
+  const QString sql = QStringLiteral("SELECT * FROM NM_DALVO") + order;
   auto conn = srv.connect();
   ASSERT_EQ(test::ServerFixture::login(*conn, QStringLiteral("ADMIN")), 0);
-  EXPECT_GE(expectCellsAsTheDriverReads(*conn, db, sql, Database::SQLite), 23);
+  // Computed columns (types as the driver infers them), no row, one row.
+  const QString computed = QStringLiteral(
+      "SELECT COD_EMPL, ACT_USUA || 'é' AS TXT, SAL_DIGN * 2 AS DOBLE, DIA_TRAB + 1 AS DIAS, X'00FF' AS BIN, "
+      "NULL AS NADA, '' AS VACIO, SAL_DIGN AS SALARIO, FEC_LIQU AS FECHA FROM NM_DALVO");
+  for (const auto& [statement, rowCount] : std::vector<std::pair<QString, int>>{
+           {sql, 26}, {computed + order, 26}, {sql.left(sql.indexOf(QLatin1String(" ORDER"))) + QStringLiteral(" WHERE 1 = 0"), 0},
+           {computed + QStringLiteral(" WHERE COD_EMPL = 888000 AND NRO_CONT = 'N1'"), 1}})
+    EXPECT_EQ(expectCellsAsTheDriverReads(*conn, db, statement, Database::SQLite), rowCount) << statement.toStdString();
   db.close();
   db = QSqlDatabase();
   QSqlDatabase::removeDatabase(QStringLiteral("timestamps"));

@@ -236,6 +236,33 @@ TEST_F(SqliteAttack, EndlessStatementStopsAtItsLimit) {
   EXPECT_FALSE(run(QStringLiteral("SELECT COUNT(*) FROM NM_DALVO")).refused);
 }
 
+// Rows that keep coming are stopped at the time limit too: the open fails
+// with the limit's message rather than ending as a shorter packet.
+TEST(SqliteTimeLimit, AnOpenStoppedWhileItsRowsStreamFails) {
+  qputenv("VELMOR_STATEMENT_SECONDS", "1");
+  auto srv = test::ServerFixture::sqlite(60);
+  qunsetenv("VELMOR_STATEMENT_SECONDS");
+  auto conn = srv.connect();
+  ASSERT_EQ(test::ServerFixture::login(*conn, QStringLiteral("ADMIN")), 0);
+  struct Counter : appserver::PacketSink {
+    qint64 rows = 0;
+    bool ended = false;
+    void begin(const QString&, const QVector<remote::FieldDef>&) override {}
+    void row(const remote::Row&) override { ++rows; }
+    void end(const QVector<remote::FieldDef>&) override { ended = true; }
+  } counter;
+  // 60 to the fourth: some 13 million rows, more than a second's worth.
+  const QString sql = QStringLiteral("SELECT A.COD_EMPR, B.ACT_HORA, C.ACT_USUA FROM NM_DALVO A, NM_DALVO B, NM_DALVO C, NM_DALVO D");
+  try {
+    srv.core()->openTo(conn->token(), QStringLiteral("DtsPTemporal"), sql, {}, counter);
+    FAIL() << "the open ended after " << counter.rows << " rows";
+  } catch (const RemoteError& e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("tiempo máximo"))) << e.message().toStdString();
+  }
+  EXPECT_GT(counter.rows, 0);
+  EXPECT_FALSE(counter.ended);
+}
+
 // Through the server: a browse-only user gets its company's rows only, and
 // a hidden table reached past the text checks is still refused.
 TEST_F(SqliteAttack, ServerKeepsTheRulesOnClientStatements) {
