@@ -238,7 +238,8 @@ int main(int argc, char** argv) {
       if (!p.waitForFinished(120000) || p.exitCode() != 0) throw remote::RemoteError("sqlite3 failed");
     });
 
-    // The codec alone: encode and decode the packet of the same query.
+    // The codec alone: encode the packet of the same query and decode it
+    // into records, as an open over gRPC does.
     auto core = appserver::makeServerCore(url);
     auto local = std::make_shared<LocalAppServer>(core);
     login(*local);
@@ -250,8 +251,11 @@ int main(int argc, char** argv) {
       const auto chunks = appserver::PacketCodec::packetChunks(packet);
       wireBytes = 0;
       for (const auto& c : chunks) wireBytes += c.size();
-      const remote::DataPacket back = appserver::PacketCodec::packetFromChunks(chunks);
-      if (back.rows.size() != packet.rows.size()) throw remote::RemoteError("codec lost rows");
+      RecordStore records;
+      appserver::PacketReader reader(&records);
+      for (const auto& c : chunks) reader.feed(c);
+      reader.take();
+      if (records.size() != packet.rows.size()) throw remote::RemoteError("codec lost rows");
     });
 
     const OpenResult inproc = measure(local);

@@ -73,7 +73,20 @@ void WireWriter::putDouble(double d) {
 }
 
 void WireWriter::putString(const QString& s) {
-  // The byte length is written first, padded to the width of the worst
+  // Plain ASCII, most texts of a packet, is its own UTF-8.
+  const qsizetype n = s.size();
+  const char16_t* u = reinterpret_cast<const char16_t*>(s.utf16());
+  char16_t any = 0;
+  for (qsizetype i = 0; i < n; ++i) any |= u[i];
+  if (any < 0x80) {
+    putVarint(quint64(n));
+    const size_t at = m_out.size();
+    m_out.resize(at + size_t(n));
+    char* d = m_out.data() + at;
+    for (qsizetype i = 0; i < n; ++i) d[i] = char(u[i]);
+    return;
+  }
+  // Otherwise the byte length is written first, padded to the width of the worst
   // case (3 bytes per UTF-16 unit), so the text is encoded in place.
   const qsizetype worst = m_utf8.requiredSpace(s.size());
   const size_t width = varintSize(quint64(worst));
