@@ -1,8 +1,8 @@
 // Opening N decent-salary rows (argv[1], default 100 000) through
 // SClientDataSet, measured against the sqlite3 command-line tool writing the
 // same query's rows to /dev/null, in the same run, median of 5 runs each:
-//   in-process (LocalAppServer)            target: within 2x
-//   gRPC on loopback to velmor-appserver   target: within 3x
+//   in-process (LocalAppServer)            target: within 1.15x
+//   gRPC on loopback to velmor-appserver   target: within 1.3x
 // With VELMOR_TEST_PG set, the same opens from a server core on PostgreSQL
 // against psql's COPY of the query to /dev/null: in-process (target: 1.15x)
 // and over gRPC (target: 1.5x).
@@ -41,8 +41,8 @@
 namespace {
 
 constexpr int kRuns = 5;
-constexpr double kInProcessLimit = 2.0;
-constexpr double kGrpcLimit = 3.0;
+constexpr double kInProcessLimit = 1.15;
+constexpr double kGrpcLimit = 1.3;
 constexpr double kPgInProcessLimit = 1.15;
 constexpr double kPgGrpcLimit = 1.5;
 constexpr double kBytesPerRowLimit = 350;
@@ -276,9 +276,9 @@ int main(int argc, char** argv) {
                 inproc.records, overGrpc.records);
     std::printf("sqlite3 CLI to /dev/null      %8.1f ms\n", cliMs);
     const double inprocRatio = inproc.ms / cliMs, grpcRatio = overGrpc.ms / cliMs;
-    std::printf("open in-process               %8.1f ms   ratio %.2fx (target <= %.0fx) %s\n", inproc.ms,
+    std::printf("open in-process               %8.1f ms   ratio %.2fx (target <= %.2fx) %s\n", inproc.ms,
                 inprocRatio, kInProcessLimit, inprocRatio <= kInProcessLimit ? "OK" : "OVER");
-    std::printf("open over gRPC loopback       %8.1f ms   ratio %.2fx (target <= %.0fx) %s\n", overGrpc.ms,
+    std::printf("open over gRPC loopback       %8.1f ms   ratio %.2fx (target <= %.1fx) %s\n", overGrpc.ms,
                 grpcRatio, kGrpcLimit, grpcRatio <= kGrpcLimit ? "OK" : "OVER");
     std::printf("codec encode+decode           %8.1f ms   (%.1f%% of the gRPC open, %.1f MiB on the wire)\n",
                 codecMs, 100.0 * codecMs / overGrpc.ms, wireBytes / 1048576.0);
