@@ -1,10 +1,11 @@
 // Opening N decent-salary rows (argv[1], default 100 000) through
 // SClientDataSet, measured against the sqlite3 command-line tool writing the
 // same query's rows to /dev/null, in the same run, median of 5 runs each:
-//   in-process (LocalAppServer)            target: within 2x
-//   gRPC on loopback to velmor-appserver   target: within 3x
-// With VELMOR_TEST_PG set, the same open over gRPC from a server on
-// PostgreSQL against psql's COPY of the query to /dev/null (target: 1.5x).
+//   in-process (LocalAppServer)            target: within 1.15x
+//   gRPC on loopback to velmor-appserver   target: within 1.3x
+// With VELMOR_TEST_PG set, the same opens from a server core on PostgreSQL
+// against psql's COPY of the query to /dev/null: in-process (target: 1.15x)
+// and over gRPC (target: 1.5x).
 // Fails when an open is over its target or when a post takes more than one
 // round trip.
 // Also: client memory per row (RSS growth of this process, the server
@@ -40,8 +41,9 @@
 namespace {
 
 constexpr int kRuns = 5;
-constexpr double kInProcessLimit = 2.0;
-constexpr double kGrpcLimit = 3.0;
+constexpr double kInProcessLimit = 1.15;
+constexpr double kGrpcLimit = 1.3;
+constexpr double kPgInProcessLimit = 1.15;
 constexpr double kPgGrpcLimit = 1.5;
 constexpr double kBytesPerRowLimit = 350;
 const QString kQuery = QStringLiteral("SELECT * FROM NM_DALVO");
@@ -53,6 +55,11 @@ class CountingAppServer : public remote::IAppServer {
   remote::DataPacket open(const QString& p, const QString& c, const remote::Params& params) override {
     ++calls;
     return m_inner->open(p, c, params);
+  }
+  remote::DataPacket openInto(const QString& p, const QString& c, const remote::Params& params,
+                              RecordStore& records) override {
+    ++calls;
+    return m_inner->openInto(p, c, params, records);
   }
   remote::ApplyResult applyUpdates(const QString& p, const QString& c, const remote::Delta& d, int m) override {
     ++calls;
@@ -153,8 +160,8 @@ OpenResult measure(remote::AppServerPtr conn) {
   return r;
 }
 
-// The gRPC open from a server on PostgreSQL against psql's COPY of the same
-// query; false when over the limit or rows are missing.
+// The in-process and gRPC opens from a server on PostgreSQL against psql's
+// COPY of the same query; false when over a limit or rows are missing.
 bool measurePostgres(int rows) {
   const QString base = qEnvironmentVariable("VELMOR_TEST_PG");
   const QString schema = QStringLiteral("bench_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
@@ -175,6 +182,13 @@ bool measurePostgres(int rows) {
                                      "-d", u.path().mid(1), "-c", "COPY (SELECT * FROM nm_dalvo) TO STDOUT"});
     if (!p.waitForFinished(300000) || p.exitCode() != 0) throw remote::RemoteError("psql failed");
   });
+  OpenResult inproc;
+  {
+    auto core = appserver::makeServerCore(url);
+    auto local = std::make_shared<LocalAppServer>(core);
+    login(*local);
+    inproc = measure(local);
+  }
   const QString exe = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("velmor-appserver"));
   QProcess server;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -188,12 +202,16 @@ bool measurePostgres(int rows) {
   const OpenResult r = measure(grpc);
   server.terminate();
   server.waitForFinished(30000);
-  const double ratio = r.ms / copyMs;
+  const double ratio = r.ms / copyMs, inprocRatio = inproc.ms / copyMs;
   std::printf("PostgreSQL: psql COPY to /dev/null %8.1f ms\n", copyMs);
+  std::printf("PostgreSQL: open in-process     %8.1f ms   ratio %.2fx (target <= %.2fx) %s\n", inproc.ms,
+              inprocRatio, kPgInProcessLimit, inprocRatio <= kPgInProcessLimit ? "OK" : "OVER");
   std::printf("PostgreSQL: open over gRPC      %8.1f ms   ratio %.2fx (target <= %.1fx) %s\n", r.ms, ratio,
               kPgGrpcLimit, ratio <= kPgGrpcLimit ? "OK" : "OVER");
-  if (r.records != rows) std::printf("PostgreSQL: ROWS MISSING (%d of %d)\n", r.records, rows);
-  return r.records == rows && ratio <= kPgGrpcLimit && r.postCalls == 1;
+  const bool allRows = r.records == rows && inproc.records == rows;
+  if (!allRows) std::printf("PostgreSQL: ROWS MISSING (in-process %d, gRPC %d of %d)\n", inproc.records, r.records, rows);
+  return allRows && ratio <= kPgGrpcLimit && inprocRatio <= kPgInProcessLimit && r.postCalls == 1 &&
+         inproc.postCalls == 1;
 }
 
 } // namespace
@@ -220,7 +238,8 @@ int main(int argc, char** argv) {
       if (!p.waitForFinished(120000) || p.exitCode() != 0) throw remote::RemoteError("sqlite3 failed");
     });
 
-    // The codec alone: encode and decode the packet of the same query.
+    // The codec alone: encode the packet of the same query and decode it
+    // into records, as an open over gRPC does.
     auto core = appserver::makeServerCore(url);
     auto local = std::make_shared<LocalAppServer>(core);
     login(*local);
@@ -232,8 +251,11 @@ int main(int argc, char** argv) {
       const auto chunks = appserver::PacketCodec::packetChunks(packet);
       wireBytes = 0;
       for (const auto& c : chunks) wireBytes += c.size();
-      const remote::DataPacket back = appserver::PacketCodec::packetFromChunks(chunks);
-      if (back.rows.size() != packet.rows.size()) throw remote::RemoteError("codec lost rows");
+      RecordStore records;
+      appserver::PacketReader reader(&records);
+      for (const auto& c : chunks) reader.feed(c);
+      reader.take();
+      if (records.size() != packet.rows.size()) throw remote::RemoteError("codec lost rows");
     });
 
     const OpenResult inproc = measure(local);
@@ -254,9 +276,9 @@ int main(int argc, char** argv) {
                 inproc.records, overGrpc.records);
     std::printf("sqlite3 CLI to /dev/null      %8.1f ms\n", cliMs);
     const double inprocRatio = inproc.ms / cliMs, grpcRatio = overGrpc.ms / cliMs;
-    std::printf("open in-process               %8.1f ms   ratio %.2fx (target <= %.0fx) %s\n", inproc.ms,
+    std::printf("open in-process               %8.1f ms   ratio %.2fx (target <= %.2fx) %s\n", inproc.ms,
                 inprocRatio, kInProcessLimit, inprocRatio <= kInProcessLimit ? "OK" : "OVER");
-    std::printf("open over gRPC loopback       %8.1f ms   ratio %.2fx (target <= %.0fx) %s\n", overGrpc.ms,
+    std::printf("open over gRPC loopback       %8.1f ms   ratio %.2fx (target <= %.1fx) %s\n", overGrpc.ms,
                 grpcRatio, kGrpcLimit, grpcRatio <= kGrpcLimit ? "OK" : "OVER");
     std::printf("codec encode+decode           %8.1f ms   (%.1f%% of the gRPC open, %.1f MiB on the wire)\n",
                 codecMs, 100.0 * codecMs / overGrpc.ms, wireBytes / 1048576.0);

@@ -18,6 +18,22 @@ remote::DataPacket LocalAppServer::open(const QString& provider, const QString& 
   return m_core->open(token(), provider, commandText, params);
 }
 
+remote::DataPacket LocalAppServer::openInto(const QString& provider, const QString& commandText,
+                                            const remote::Params& params, RecordStore& records) {
+  // Each row is stored as the core reads it and then let go: the rows
+  // never sit whole in memory as values.
+  struct Store : appserver::PacketSink {
+    RecordStore& records;
+    remote::DataPacket header;
+    explicit Store(RecordStore& r) : records(r) {}
+    void begin(const QString& table, const QVector<remote::FieldDef>&) override { header.tableName = table; }
+    void row(const remote::Row& r) override { records.append(r, 0); }
+    void end(const QVector<remote::FieldDef>& fields) override { header.fields = fields; }
+  } store(records);
+  m_core->openTo(token(), provider, commandText, params, store);
+  return std::move(store.header);
+}
+
 remote::ApplyResult LocalAppServer::applyUpdates(const QString& provider,
                                                  const QString& commandText,
                                                  const remote::Delta& delta, int maxErrors) {

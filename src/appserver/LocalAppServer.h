@@ -12,6 +12,8 @@ class LocalAppServer : public remote::IAppServer {
 
   remote::DataPacket open(const QString& provider, const QString& commandText,
                           const remote::Params& params) override;
+  remote::DataPacket openInto(const QString& provider, const QString& commandText, const remote::Params& params,
+                              RecordStore& records) override;
   remote::ApplyResult applyUpdates(const QString& provider, const QString& commandText,
                                    const remote::Delta& delta, int maxErrors) override;
   QVariant call(const QString& method, QVariantList& args) override;

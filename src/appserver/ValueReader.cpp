@@ -302,10 +302,25 @@ bool ValueReader::nextFromCopy(remote::Row& row) {
   // The last row's list is used again when no one else holds it.
   if (row.size() != n || !row.isDetached()) row = remote::Row(n);
   else std::fill(row.begin(), row.end(), QVariant());
+  if (m_last.size() != n) m_last.resize(n);
   for (int i = 0; i < n; ++i) {
     if (m_hidden[i] || m_copy->isNull(i)) continue;
-    if (!pgText(i, m_copy->text(i), m_copy->length(i), row[i])) copyCell(i, row[i]);
+    const char* text = m_copy->text(i);
+    const int length = m_copy->length(i);
+    const bool repeats = m_pgText[i] == PgText::Text || m_pgText[i] == PgText::FixedText || m_pgText[i] == PgText::Timestamp;
+    LastCell& last = m_last[i];
+    if (repeats && last.used && std::string_view(last.text) == std::string_view(text, size_t(length))) {
+      row[i] = last.value;
+      measure(i, row[i]);
+      continue;
+    }
+    if (!pgText(i, text, length, row[i])) copyCell(i, row[i]);
     measure(i, row[i]);
+    if (repeats && length <= 64) {
+      last.used = true;
+      last.text.assign(text, size_t(length));
+      last.value = row[i];
+    }
   }
   return true;
 }

@@ -83,6 +83,15 @@ class ValueReader {
   // PostgreSQL: the columns read from the driver's text, and the driver's
   // result holding the current row.
   QVector<PgText> m_pgText;
+  // COPY: the last short text of each text or timestamp column and its
+  // value; a column repeats its users, states and stamps row after row,
+  // and a repeat takes the value already built.
+  struct LastCell {
+    bool used = false;
+    std::string text;
+    QVariant value;
+  };
+  QVector<LastCell> m_last;
   bool m_anyPgText = false;
   ::pg_result* m_pgRows = nullptr;
   int m_pgRow = 0;

@@ -131,6 +131,19 @@ void readReply(grpc::ClientContext& ctx, Stream& stream, Reader& reader) {
 
 remote::DataPacket GrpcAppServer::open(const QString& provider, const QString& commandText,
                                        const remote::Params& params) {
+  PacketReader packet;
+  return openWith(provider, commandText, params, packet);
+}
+
+remote::DataPacket GrpcAppServer::openInto(const QString& provider, const QString& commandText,
+                                           const remote::Params& params, RecordStore& records) {
+  // The values go from the arriving chunks straight into the records.
+  PacketReader packet(&records);
+  return openWith(provider, commandText, params, packet);
+}
+
+remote::DataPacket GrpcAppServer::openWith(const QString& provider, const QString& commandText,
+                                           const remote::Params& params, PacketReader& packet) {
   waitConnected();
   grpc::ClientContext ctx;
   prepare(ctx, token());
@@ -139,7 +152,6 @@ remote::DataPacket GrpcAppServer::open(const QString& provider, const QString& c
   req.set_command_text(commandText.toStdString());
   req.set_params(PacketCodec::encodeParams(params));
   auto reader = m_stub->stub->Open(&ctx, req);
-  PacketReader packet;
   readReply(ctx, *reader, packet);
   return packet.take();
 }

@@ -11,6 +11,8 @@ namespace velmor::wire { class AppServer; }
 
 namespace appserver {
 
+class PacketReader;
+
 class GrpcAppServer : public remote::IAppServer {
  public:
   // How the connection reaches the server: over the process's one channel
@@ -24,6 +26,8 @@ class GrpcAppServer : public remote::IAppServer {
 
   remote::DataPacket open(const QString& provider, const QString& commandText,
                           const remote::Params& params) override;
+  remote::DataPacket openInto(const QString& provider, const QString& commandText, const remote::Params& params,
+                              RecordStore& records) override;
   remote::ApplyResult applyUpdates(const QString& provider, const QString& commandText,
                                    const remote::Delta& delta, int maxErrors) override;
   QVariant call(const QString& method, QVariantList& args) override;
@@ -42,6 +46,8 @@ class GrpcAppServer : public remote::IAppServer {
  private:
   struct StubHolder;
   void waitConnected();
+  remote::DataPacket openWith(const QString& provider, const QString& commandText, const remote::Params& params,
+                              PacketReader& packet);
 
   QString m_target;
   std::shared_ptr<grpc::Channel> m_channel;

@@ -73,7 +73,20 @@ void WireWriter::putDouble(double d) {
 }
 
 void WireWriter::putString(const QString& s) {
-  // The byte length is written first, padded to the width of the worst
+  // Plain ASCII, most texts of a packet, is its own UTF-8.
+  const qsizetype n = s.size();
+  const char16_t* u = reinterpret_cast<const char16_t*>(s.utf16());
+  char16_t any = 0;
+  for (qsizetype i = 0; i < n; ++i) any |= u[i];
+  if (any < 0x80) {
+    putVarint(quint64(n));
+    const size_t at = m_out.size();
+    m_out.resize(at + size_t(n));
+    char* d = m_out.data() + at;
+    for (qsizetype i = 0; i < n; ++i) d[i] = char(u[i]);
+    return;
+  }
+  // Otherwise the byte length is written first, padded to the width of the worst
   // case (3 bytes per UTF-16 unit), so the text is encoded in place.
   const qsizetype worst = m_utf8.requiredSpace(s.size());
   const size_t width = varintSize(quint64(worst));
@@ -269,6 +282,38 @@ QVariant WireReader::value() {
     case TagList: return QVariant(list());
     default: fail();
   }
+}
+
+void WireReader::valueInto(RecordStore& records) {
+  if (m_p == m_end) fail();
+  switch (static_cast<unsigned char>(*m_p)) {
+    case TagEmpty: ++m_p; records.addEmpty(); return;
+    case TagInt: ++m_p; records.addInt(int(getSigned())); return;
+    case TagInt64: ++m_p; records.addInt64(qint64(getSigned())); return;
+    case TagDouble: ++m_p; records.addDouble(getDouble()); return;
+    case TagString: {
+      ++m_p;
+      const size_t n = count(1);
+      records.addUtf8(m_p, n);
+      m_p += n;
+      return;
+    }
+    case TagDateTime: {
+      const char* start = m_p++;
+      const QDate d = dateTimeDay();
+      const quint64 ms = varint();
+      if (ms >= quint64(kMsecsPerDay)) fail();
+      if (startsWith(0)) {
+        ++m_p;
+        records.addLocalDateTime(d.toJulianDay(), int(ms));
+        return;
+      }
+      m_p = start;  // UTC and fixed offsets are rare: the general way
+      break;
+    }
+    default: break;
+  }
+  records.addValue(value());
 }
 
 // A date-time's day: a valid date whose milliseconds, even shifted to
@@ -478,7 +523,8 @@ void PacketReader::onFrame(WireReader& in, bool first) {
     if (m_streamed) return;
     const quint64 rows = in.varint();
     // Reserve only what is plausible; a lying header must not allocate.
-    m_packet.rows.reserve(qsizetype(qMin<quint64>(rows, 1u << 22)));
+    if (m_records) m_records->reserve(int(qMin<quint64>(rows, 1u << 22)));
+    else m_packet.rows.reserve(qsizetype(qMin<quint64>(rows, 1u << 22)));
     m_rowCount = qint64(qMin<quint64>(rows, INT_MAX));
     return;
   }
@@ -491,6 +537,13 @@ void PacketReader::onFrame(WireReader& in, bool first) {
     m_closed = true;
     return;
   }
+  ++m_rowsRead;
+  if (m_records) {
+    m_records->beginRecord();
+    while (!in.atEnd()) in.valueInto(*m_records);
+    m_records->endRecord(0);
+    return;
+  }
   const qsizetype n = m_packet.fields.size();
   remote::Row row;
   row.reserve(n);
@@ -500,7 +553,7 @@ void PacketReader::onFrame(WireReader& in, bool first) {
 
 remote::DataPacket PacketReader::take() {
   requireFinished();
-  if (!m_header || (m_streamed && !m_closed) || m_packet.rows.size() != m_rowCount)
+  if (!m_header || (m_streamed && !m_closed) || m_rowsRead != m_rowCount)
     throw remote::RemoteError(QStringLiteral("Los datos recibidos del servidor están incompletos."));
   return std::move(m_packet);
 }

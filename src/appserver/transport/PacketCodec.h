@@ -3,6 +3,7 @@
 // deltas, apply results, params, method arguments), written as a stream of
 // length-prefixed frames cut into chunks, and read back chunk by chunk so a
 // big packet is decoded while it is still arriving.
+#include "platform/db/RecordStore.h"
 #include "platform/db/RemoteTypes.h"
 #include <QDateTime>
 #include <QHash>
@@ -66,6 +67,9 @@ class WireReader {
   QString string();
   QByteArray bytes();
   QVariant value();
+  // The next value added to the record being built, as value() would
+  // give it to RecordStore::append().
+  void valueInto(RecordStore& records);
   remote::Row row();
   QVariantList list();
   QVector<remote::FieldDef> fieldDefs();
@@ -139,11 +143,16 @@ class StreamReader {
 
 class PacketReader : public StreamReader {
  public:
+  PacketReader() = default;
+  // Rows go straight into records (ids 0), not into the packet.
+  explicit PacketReader(RecordStore* records) : m_records(records) {}
   remote::DataPacket take();
  protected:
   void onFrame(WireReader& in, bool first) override;
  private:
   remote::DataPacket m_packet;
+  RecordStore* m_records = nullptr;
+  qint64 m_rowsRead = 0;
   qint64 m_rowCount = 0;
   bool m_header = false;    // the header frame has come
   bool m_streamed = false;  // the count and sizes come after the rows

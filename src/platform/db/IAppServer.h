@@ -4,6 +4,7 @@
 // connection and carries its session (set by a successful ProgramLogin).
 // Implementations: in-process (appserver/LocalAppServer) and gRPC
 // (appserver/transport/GrpcAppServer). Both throw remote::RemoteError.
+#include "platform/db/RecordStore.h"
 #include "platform/db/RemoteTypes.h"
 #include <QVariantList>
 #include <memory>
@@ -18,6 +19,21 @@ class IAppServer {
   // client's statement, e.g. DtsPTemporal, DtsPNmDalvo) with named params.
   virtual DataPacket open(const QString& provider, const QString& commandText,
                           const Params& params) = 0;
+
+  // As open, with the rows appended to records (ids 0) instead of the
+  // packet's rows: a transport that reads its rows one at a time stores
+  // each as it comes, never holding them all as values.
+  virtual DataPacket openInto(const QString& provider, const QString& commandText, const Params& params,
+                              RecordStore& records) {
+    DataPacket p = open(provider, commandText, params);
+    records.reserve(records.size() + int(p.rows.size()));
+    for (Row& r : p.rows) {
+      records.append(r, 0);
+      r = Row();  // each row goes once it is stored, so the two never add up
+    }
+    p.rows.clear();
+    return p;
+  }
 
   // Applies a change log in one transaction. Every failing change is
   // reported and left out; the others are committed. maxErrors -1: no

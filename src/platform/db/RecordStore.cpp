@@ -316,6 +316,103 @@ void RecordStore::append(const remote::Row& values, qint64 id) {
   m_records.push_back(Entry{id, encode(values)});
 }
 
+void RecordStore::swap(RecordStore& other) {
+  m_records.swap(other.m_records);
+  m_localCache = {};
+  other.m_localCache = {};
+}
+
+void RecordStore::beginRecord() {
+  m_scratch.clear();
+  m_building = 0;
+}
+
+void RecordStore::addEmpty() {
+  m_scratch.push_back(char(TagEmpty));
+  ++m_building;
+}
+
+void RecordStore::addInt(int v) {
+  m_scratch.push_back(char(TagInt));
+  putRaw(m_scratch, qint32(v));
+  ++m_building;
+}
+
+void RecordStore::addInt64(qint64 v) {
+  m_scratch.push_back(char(TagInt64));
+  putRaw(m_scratch, v);
+  ++m_building;
+}
+
+void RecordStore::addDouble(double v) {
+  m_scratch.push_back(char(TagDouble));
+  putRaw(m_scratch, v);
+  ++m_building;
+}
+
+void RecordStore::addUtf8(const char* text, size_t size) {
+  // Plain ASCII is its own Latin-1; anything else, and the empty text
+  // (whose null-ness is QString's to say), goes through QString.
+  bool ascii = size > 0;
+  for (size_t i = 0; i < size && ascii; ++i) ascii = static_cast<unsigned char>(text[i]) < 0x80;
+  if (!ascii) {
+    putString(m_scratch, QString::fromUtf8(text, qsizetype(size)));
+  } else {
+    m_scratch.push_back(char(TagLatin1));
+    putVarint(m_scratch, quint64(size));
+    m_scratch.append(text, size);
+  }
+  ++m_building;
+}
+
+void RecordStore::addDate(qint64 julianDay) {
+  m_scratch.push_back(char(TagDate));
+  putRaw(m_scratch, qint64(QDate::fromJulianDay(julianDay).toJulianDay()));
+  ++m_building;
+}
+
+void RecordStore::addLocalDateTime(qint64 julianDay, int msecs) {
+  // Building the date-time asks the time-zone rules (a time the clocks
+  // skip comes out moved); its bytes are kept for the stamps that repeat.
+  if (!m_addedDates) m_addedDates = std::make_unique<std::array<EncodedDateTime, 256>>();
+  const qint64 key = julianDay * 86400000 + msecs;
+  EncodedDateTime& c = (*m_addedDates)[size_t((quint64(key) * 0x9E3779B97F4A7C15ull) >> 56)];
+  if (!c.used || c.key != key) {
+    std::string bytes;
+    putDateTime(bytes, QVariant(QDateTime(QDate::fromJulianDay(julianDay), QTime::fromMSecsSinceStartOfDay(msecs),
+                                          Qt::LocalTime)));
+    if (bytes.size() > sizeof c.bytes) {
+      m_scratch += bytes;
+      ++m_building;
+      return;
+    }
+    c.key = key;
+    c.used = true;
+    c.size = static_cast<unsigned char>(bytes.size());
+    std::memcpy(c.bytes, bytes.data(), bytes.size());
+  }
+  m_scratch.append(c.bytes, c.size);
+  ++m_building;
+}
+
+void RecordStore::addValue(const QVariant& v) {
+  putValue(m_scratch, v);
+  ++m_building;
+}
+
+void RecordStore::endRecord(qint64 id) {
+  char count[10];
+  size_t n = 0;
+  for (quint64 v = quint64(m_building); ; v >>= 7) {
+    count[n++] = char(v >= 0x80 ? (v & 0x7f) | 0x80 : v);
+    if (v < 0x80) break;
+  }
+  auto data = std::make_unique_for_overwrite<char[]>(n + m_scratch.size());
+  std::memcpy(data.get(), count, n);
+  std::memcpy(data.get() + n, m_scratch.data(), m_scratch.size());
+  m_records.push_back(Entry{id, std::move(data)});
+}
+
 void RecordStore::insert(int pos, const remote::Row& values, qint64 id) {
   m_records.insert(m_records.begin() + pos, Entry{id, encode(values)});
 }

@@ -35,6 +35,23 @@ class RecordStore {
   int byteSize(int i) const;
 
   void append(const remote::Row& values, qint64 id);
+  // Hands the records over to other, whose own records come here.
+  void swap(RecordStore& other);
+  void setId(int i, qint64 id) { m_records[size_t(i)].id = id; }
+
+  // A record built value by value, without a QVariant per cell: what a
+  // reader of another encoding appends. Each add...() stores the same bytes
+  // as append() does for the QVariant named beside it.
+  void beginRecord();
+  void addEmpty();                              // QVariant()
+  void addInt(int v);                           // QVariant(int)
+  void addInt64(qint64 v);                      // QVariant(qlonglong)
+  void addDouble(double v);                     // QVariant(double)
+  void addUtf8(const char* text, size_t size);  // QString::fromUtf8(text, size)
+  void addDate(qint64 julianDay);               // QDate::fromJulianDay(julianDay)
+  void addLocalDateTime(qint64 julianDay, int msecs);  // QDateTime(day, time, Qt::LocalTime)
+  void addValue(const QVariant& v);
+  void endRecord(qint64 id);
   void insert(int pos, const remote::Row& values, qint64 id);
   void replace(int i, const remote::Row& values);
   void remove(int i);
@@ -50,6 +67,15 @@ class RecordStore {
 
   std::vector<Entry> m_records;
   std::string m_scratch;  // reused while encoding a record
+  int m_building = 0;     // values added to the record being built
+  // The stored bytes of the last local date-times added, by wall clock.
+  struct EncodedDateTime {
+    qint64 key = 0;
+    bool used = false;
+    unsigned char size = 0;
+    char bytes[12];
+  };
+  std::unique_ptr<std::array<EncodedDateTime, 256>> m_addedDates;
   // Building a local date-time asks the time-zone rules; the same few
   // stamps come back on most rows, so the last ones built are kept.
   struct CachedDateTime {

@@ -24,13 +24,13 @@ void TClientDataSet::FetchParams() { m_params.ParseSQL(m_commandText, true); }
 
 // ---- fetching ----------------------------------------------------------------------
 
-remote::DataPacket TClientDataSet::fetch() {
+remote::DataPacket TClientDataSet::fetch(RecordStore& records) {
   if (!m_remoteServer || m_providerName.isEmpty())
     fail(QStringLiteral("Falta el proveedor de datos o el paquete de datos"));
   remote::AppServerPtr server = m_remoteServer->appServer();
   if (!server) fail(QStringLiteral("No hay conexión con el servidor de aplicaciones"));
   try {
-    return server->open(m_providerName, m_commandText, m_params.toRemote());
+    return server->openInto(m_providerName, m_commandText, m_params.toRemote(), records);
   } catch (const remote::RemoteError& e) {
     // The server's own message, as a dataset error.
     throw EDatabaseError(e.message());
@@ -38,6 +38,20 @@ remote::DataPacket TClientDataSet::fetch() {
 }
 
 void TClientDataSet::loadPacket(remote::DataPacket packet, bool) {
+  takeHeader(packet);
+  setRecords(std::move(packet.fields), std::move(packet.rows));
+  m_log.clear();
+  m_seq = 0;
+}
+
+void TClientDataSet::loadPacket(remote::DataPacket header, RecordStore& records) {
+  takeHeader(header);
+  setRecords(std::move(header.fields), records);
+  m_log.clear();
+  m_seq = 0;
+}
+
+void TClientDataSet::takeHeader(const remote::DataPacket& packet) {
   m_tableName = packet.tableName;
   // The update table's key comes with the packet: it is the dataset's
   // primary index unless one was defined already.
@@ -47,9 +61,6 @@ void TClientDataSet::loadPacket(remote::DataPacket packet, bool) {
   bool hasPrimary = false;
   for (int i = 0; i < IndexDefs().Count(); ++i) hasPrimary |= (IndexDefs()[i].Options & ixPrimary) != 0;
   if (!key.isEmpty() && !hasPrimary) IndexDefs().Add(QStringLiteral("PRIMARY"), key.join(u';'), ixPrimary);
-  setRecords(std::move(packet.fields), std::move(packet.rows));
-  m_log.clear();
-  m_seq = 0;
 }
 
 void TClientDataSet::InternalOpen() {
@@ -60,7 +71,9 @@ void TClientDataSet::InternalOpen() {
     loadPacket(std::move(p));
     return;
   }
-  loadPacket(fetch());
+  RecordStore records;
+  remote::DataPacket header = fetch(records);
+  loadPacket(std::move(header), records);
 }
 
 void TClientDataSet::InternalClose() {
@@ -74,11 +87,12 @@ void TClientDataSet::InternalRefresh() {
     TDataSet::InternalRefresh();
     return;
   }
-  remote::DataPacket p = fetch();
+  RecordStore records;
+  remote::DataPacket p = fetch(records);
   QStringList before, after;
   for (const auto& d : FieldDefs()) before.append(d.name.toUpper());
   for (const auto& d : p.fields) after.append(d.name.toUpper());
-  loadPacket(std::move(p));
+  loadPacket(std::move(p), records);
   if (before != after) {
     bindFields();
     DataEvent(deLayoutChange);

@@ -124,8 +124,11 @@ class TClientDataSet : public TDataSet {
     remote::Row deletedValues;
     int storeHint = -1;
   };
-  remote::DataPacket fetch();
+  // The provider's packet: its rows go into records, not into the packet.
+  remote::DataPacket fetch(RecordStore& records);
   void loadPacket(remote::DataPacket packet, bool keepLog = false);
+  void loadPacket(remote::DataPacket header, RecordStore& records);
+  void takeHeader(const remote::DataPacket& packet);
   void undoChange(qint64 id);
   QVector<qint64> changeOrder() const;
   friend class DataPacketXml;

@@ -206,6 +206,14 @@ void TDataSet::setRecords(QVector<remote::FieldDef> defs, QVector<Row> rows) {
   }
 }
 
+void TDataSet::setRecords(QVector<remote::FieldDef> defs, RecordStore& records) {
+  m_fieldDefs = std::move(defs);
+  contentChanged();
+  m_calc.clear();
+  m_store.swap(records);
+  for (int i = 0; i < m_store.size(); ++i) m_store.setId(i, ++m_lastId);
+}
+
 void TDataSet::Open() {
   if (Active()) return;
   if (BeforeOpen) BeforeOpen(this);

@@ -262,6 +262,9 @@ class TDataSet : public QObject {
 
   // Replaces the records (moved in) and their column definitions.
   void setRecords(QVector<remote::FieldDef> defs, QVector<remote::Row> rows);
+  // The same with records already stored: they move here, and records
+  // gets what was here before.
+  void setRecords(QVector<remote::FieldDef> defs, RecordStore& records);
   // Creates fields from m_fieldDefs when there are no persistent ones, and
   // binds persistent data fields to their columns (EDatabaseError
   // "<name>: Campo '<field>' no encontrado" when a column is missing).

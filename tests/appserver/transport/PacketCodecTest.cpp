@@ -2,7 +2,9 @@
 // decode from chunks cut anywhere, damaged streams raise instead of crashing.
 #include "appserver/transport/PacketCodec.h"
 #include <QDateTime>
+#include <QTimeZone>
 #include <gtest/gtest.h>
+#include <ctime>
 
 using namespace appserver;
 
@@ -269,4 +271,72 @@ TEST(PacketCodec, DamagedStreamedPacketsRaiseRemoteError) {
     SCOPED_TRACE(c.what);
     EXPECT_THROW(PacketCodec::packetFromChunks({c.data}), remote::RemoteError);
   }
+}
+
+// Rows read straight into records are the records the decoded values make:
+// the same type, value, null-ness and time-zone kind, local date-times
+// across both clock changes included.
+TEST(PacketCodec, RowsReadIntoRecordsAreTheRecordsOfTheDecodedValues) {
+  const QByteArray oldTz = qgetenv("TZ");
+  qputenv("TZ", "Europe/Madrid");
+  tzset();
+  remote::DataPacket p = samplePacket(40);
+  p.rows.append({QVariant(), remote::nullValue(), true, false, INT_MIN, QVariant(qlonglong(-5000000000LL)),
+                 -0.0, QString(), QString(""), QString("ADMIN"), QString::fromUtf8("Peña Ñandú"),
+                 QString::fromUtf8("€ — 日本"), QString(300, QChar('x')), QDate(), QDate(2024, 2, 29),
+                 QTime(), QTime(23, 59, 59, 999), QDateTime(), QByteArray(), QByteArray("a\0b", 3),
+                 QDateTime(QDate(1999, 12, 31), QTime(23, 0), Qt::UTC),
+                 QDateTime(QDate(2020, 6, 1), QTime(12, 0), Qt::OffsetFromUTC, -5 * 3600),
+                 QVariantList{1, QString("a"), QVariant()}});
+  remote::Row clock;
+  for (int h = 0; h < 24; ++h) {
+    clock.append(QDateTime(QDate(2024, 3, 31), QTime(h, 30, 0, 123), Qt::LocalTime));
+    clock.append(QDateTime(QDate(2024, 10, 27), QTime(h, 30), Qt::LocalTime));
+  }
+  p.rows.append(clock);
+  p.rows.append(remote::Row{});
+  const std::string all = [&] {
+    std::string out;
+    for (const auto& c : PacketCodec::packetChunks(p, 4096)) out += c;
+    return out;
+  }();
+  RecordStore direct, viaValues;
+  PacketReader into(&direct);
+  for (size_t at = 0; at < all.size(); at += 1000) into.feed(std::string_view(all).substr(at, 1000));
+  const remote::DataPacket header = into.take();
+  EXPECT_TRUE(header.rows.isEmpty());
+  EXPECT_EQ(header.fields.size(), p.fields.size());
+  for (const remote::Row& r : PacketCodec::packetFromChunks({all}).rows) viaValues.append(r, 0);
+  ASSERT_EQ(direct.size(), p.rows.size());
+  ASSERT_EQ(viaValues.size(), p.rows.size());
+  for (int i = 0; i < direct.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(direct.byteSize(i), viaValues.byteSize(i));
+    const remote::Row a = direct.row(i), b = viaValues.row(i);
+    ASSERT_EQ(a.size(), b.size());
+    for (int c = 0; c < a.size(); ++c) {
+      SCOPED_TRACE(c);
+      expectSame(a[c], b[c]);
+      if (b[c].typeId() == QMetaType::QString) EXPECT_EQ(a[c].toString().isNull(), b[c].toString().isNull());
+      if (b[c].typeId() == QMetaType::QByteArray) EXPECT_EQ(a[c].toByteArray().isNull(), b[c].toByteArray().isNull());
+      if (b[c].typeId() == QMetaType::QDateTime) {
+        const QDateTime x = a[c].toDateTime(), y = b[c].toDateTime();
+        EXPECT_EQ(x.isValid(), y.isValid());
+        EXPECT_EQ(x.timeSpec(), y.timeSpec());
+        EXPECT_EQ(x.date(), y.date());
+        EXPECT_EQ(x.time(), y.time());
+        if (y.isValid()) EXPECT_EQ(x.offsetFromUtc(), y.offsetFromUtc());
+      }
+    }
+  }
+  // A stream cut short is refused, and holds whole records only.
+  RecordStore cut;
+  PacketReader damaged(&cut);
+  damaged.feed(std::string_view(all).substr(0, 2000));
+  EXPECT_THROW(damaged.take(), remote::RemoteError);
+  ASSERT_GT(cut.size(), 0);
+  for (int i = 0; i < cut.size(); ++i) EXPECT_EQ(cut.row(i).size(), p.fields.size());
+  if (oldTz.isNull()) qunsetenv("TZ");
+  else qputenv("TZ", oldTz);
+  tzset();
 }
