@@ -22,6 +22,17 @@ using remote::FieldType;
 using remote::RemoteError;
 
 namespace {
+
+// One write gate per SQLite file (by its absolute path), for the life of
+// the process.
+std::shared_ptr<std::recursive_timed_mutex> writeGateOf(const QString& path) {
+  static std::mutex guard;
+  static QHash<QString, std::shared_ptr<std::recursive_timed_mutex>> gates;
+  const std::lock_guard lock(guard);
+  auto& gate = gates[QFileInfo(path).absoluteFilePath()];
+  if (!gate) gate = std::make_shared<std::recursive_timed_mutex>();
+  return gate;
+}
 QAtomicInt g_nextId{1};
 
 // Set once this thread's connection table is destroyed: a core released
@@ -73,6 +84,7 @@ Database::Database(const QString& url) : m_id(g_nextId.fetchAndAddRelaxed(1)) {
     if (m_path.isEmpty()) throw RemoteError(QStringLiteral("Falta la ruta de la base de datos SQLite."));
     m_dbName = QFileInfo(m_path).fileName();
     m_host = QStringLiteral("localhost");
+    m_writeGate = writeGateOf(m_path);
   } else if (url.startsWith(QLatin1String("postgresql://")) || url.startsWith(QLatin1String("postgres://"))) {
     m_engine = PostgreSQL;
     const QUrl u(url);
@@ -331,7 +343,11 @@ int Database::busyTimeoutMs() {
 }
 
 void Database::transaction(QSqlDatabase& c, const std::function<bool()>& work, bool writes) {
+  std::unique_lock<std::recursive_timed_mutex> gate;
   if (m_engine == SQLite && writes) {
+    gate = std::unique_lock(*m_writeGate, std::defer_lock);
+    if (!gate.try_lock_for(std::chrono::milliseconds(busyTimeoutMs())))
+      throw RemoteError(QStringLiteral("La base de datos está ocupada: otra escritura no terminó a tiempo."));
     QSqlQuery begin(c);
     if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) throw RemoteError(errorText(begin.lastError()));
   } else if (!c.transaction()) {

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace appserver {
 
@@ -80,7 +81,10 @@ class Database {
   // rolled back when it returns false or throws (the exception goes on). A
   // begin or commit the database refuses throws RemoteError. On SQLite a
   // transaction that writes takes the write lock at its start (waiting its
-  // turn), so it cannot fail half-way because another writer went first.
+  // turn), so it cannot fail half-way because another writer went first;
+  // the server's writers of one file wait for each other at a gate of this
+  // process, woken as soon as the one before is done, not by the engine's
+  // busy handler that polls with sleeps of up to 100 ms.
   void transaction(QSqlDatabase& c, const std::function<bool()>& work, bool writes = true);
 
   static QString dateTimeText(const QDateTime& dt);
@@ -109,6 +113,7 @@ class Database {
   int m_id = 0;
   QMutex m_mutex;
   QStringList m_names;
+  std::shared_ptr<std::recursive_timed_mutex> m_writeGate;  // SQLite: shared by every Database of the file
 };
 
 } // namespace appserver

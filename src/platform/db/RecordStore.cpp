@@ -200,7 +200,6 @@ void skipValue(const char*& p) {
 void RecordStore::clear() {
   m_records.clear();
   m_records.shrink_to_fit();
-  m_localCache = {};
 }
 
 int RecordStore::indexOfId(qint64 id) const {
@@ -219,9 +218,19 @@ std::unique_ptr<char[]> RecordStore::encode(const remote::Row& values) {
   return data;
 }
 
-QDateTime RecordStore::localDateTime(qint64 packed) const {
-  const size_t slot = size_t((quint64(packed) * 0x9E3779B97F4A7C15ull) >> 56);
-  CachedDateTime& c = m_localCache[slot];
+// Building a local date-time asks the system's time-zone rules, which check
+// the zone file every time; the same stamps and dates come back on most
+// rows, so each thread keeps the last 4 096 it built (some 100 KB), for
+// every store alike.
+QDateTime RecordStore::localDateTime(qint64 packed) {
+  struct CachedDateTime {
+    qint64 packed = 0;
+    bool used = false;
+    QDateTime value;
+  };
+  thread_local const std::unique_ptr<CachedDateTime[]> cache(new CachedDateTime[4096]);
+  const size_t slot = size_t((quint64(packed) * 0x9E3779B97F4A7C15ull) >> 52);
+  CachedDateTime& c = cache[slot];
   if (!c.used || c.packed != packed) {
     c.value = QDateTime(packedDay(packed), packedTime(packed), Qt::LocalTime);
     c.packed = packed;
@@ -318,8 +327,6 @@ void RecordStore::append(const remote::Row& values, qint64 id) {
 
 void RecordStore::swap(RecordStore& other) {
   m_records.swap(other.m_records);
-  m_localCache = {};
-  other.m_localCache = {};
 }
 
 void RecordStore::beginRecord() {

@@ -63,7 +63,7 @@ class RecordStore {
   };
   std::unique_ptr<char[]> encode(const remote::Row& values);
   QVariant decode(const char*& p) const;
-  QDateTime localDateTime(qint64 packed) const;
+  static QDateTime localDateTime(qint64 packed);
 
   std::vector<Entry> m_records;
   std::string m_scratch;  // reused while encoding a record
@@ -76,12 +76,4 @@ class RecordStore {
     char bytes[12];
   };
   std::unique_ptr<std::array<EncodedDateTime, 256>> m_addedDates;
-  // Building a local date-time asks the time-zone rules; the same few
-  // stamps come back on most rows, so the last ones built are kept.
-  struct CachedDateTime {
-    qint64 packed = 0;
-    bool used = false;
-    QDateTime value;
-  };
-  mutable std::array<CachedDateTime, 256> m_localCache;
 };
