@@ -5,6 +5,7 @@
 #include "appserver/SqlStatement.h"
 #include <QFile>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace appserver;
 
@@ -118,7 +119,10 @@ TEST(SqlStatement, StampAssignmentsReplaceTheStatementsOwn) {
     QList<int> dropped{99};
     EXPECT_EQ(appserver::SqlStatement::replacingAssignments(QLatin1String(c.sql), stamp, add, dropped).toStdString(), c.want)
         << c.sql;
-    if (*c.want) EXPECT_EQ(dropped, c.dropped) << c.sql;
+    // As vectors: Qt compares two empty lists with a null pointer to memcmp.
+    if (*c.want)
+      EXPECT_EQ(std::vector<int>(dropped.begin(), dropped.end()), std::vector<int>(c.dropped.begin(), c.dropped.end()))
+          << c.sql;
   }
 }
 
