@@ -138,6 +138,9 @@ class ServerCorePrivate {
   // runs as sent, and the trigger stamps it.
   static QString withSessionStamp(const Session& s, const QString& sql, QVariantList& values) {
     QString user = s.user.left(8);
+    // A backslash means something in a literal where the database is set
+    // to the old string rules: such a user is stamped by the trigger alone.
+    if (user.contains(QLatin1Char('\\'))) return sql;
     user.replace(QLatin1Char('\''), QLatin1String("''"));
     QList<int> dropped;
     const QString stamped = SqlStatement::replacingAssignments(
