@@ -42,20 +42,27 @@ bool PgCopyReader::utf8() const {
   return encoding && (qstricmp(encoding, "UTF8") == 0 || qstricmp(encoding, "UNICODE") == 0);
 }
 
+// Frees r; unless it has the status wanted, also the results after it,
+// and throws the database's message (fallback when it gives none).
+void PgCopyReader::expectResult(PGresult* r, int wanted, const QString& fallback) {
+  const bool ok = r && PQresultStatus(r) == wanted;
+  if (ok) {
+    PQclear(r);
+    return;
+  }
+  const QString why = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(m_conn)).trimmed();
+  PQclear(r);
+  while (PGresult* rest = PQgetResult(m_conn)) PQclear(rest);
+  throw RemoteError(why.isEmpty() ? fallback : why);
+}
+
 void PgCopyReader::start(const QString& sql) {
   // The statement on lines of its own, so that a comment closing its last
   // line cannot reach the COPY's own words; sent through the extended
   // protocol, which takes one statement only.
   const QByteArray copy = "COPY (\n" + sql.toUtf8() + "\n) TO STDOUT";
   PGresult* r = PQexecParams(m_conn, copy.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-  const bool ok = r && PQresultStatus(r) == PGRES_COPY_OUT;
-  if (!ok) {
-    const QString why = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(m_conn)).trimmed();
-    PQclear(r);
-    while (PGresult* rest = PQgetResult(m_conn)) PQclear(rest);
-    throw RemoteError(why.isEmpty() ? QStringLiteral("La consulta no se pudo ejecutar.") : why);
-  }
-  PQclear(r);
+  expectResult(r, PGRES_COPY_OUT, QStringLiteral("La consulta no se pudo ejecutar."));
   m_running = true;
 }
 
@@ -69,15 +76,7 @@ bool PgCopyReader::next() {
   }
   m_running = false;
   m_line = nullptr;
-  PGresult* r = PQgetResult(m_conn);
-  const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
-  if (!ok) {
-    const QString why = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(m_conn)).trimmed();
-    PQclear(r);
-    while (PGresult* rest = PQgetResult(m_conn)) PQclear(rest);
-    throw RemoteError(why.isEmpty() ? QStringLiteral("La consulta se interrumpió.") : why);
-  }
-  PQclear(r);
+  expectResult(PQgetResult(m_conn), PGRES_COMMAND_OK, QStringLiteral("La consulta se interrumpió."));
   while (PGresult* rest = PQgetResult(m_conn)) PQclear(rest);
   return false;
 }

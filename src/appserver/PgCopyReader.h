@@ -8,6 +8,7 @@
 #include <string>
 
 struct pg_conn;
+struct pg_result;
 
 namespace appserver {
 
@@ -50,6 +51,7 @@ class PgCopyReader {
     bool null = false, decoded = false;
   };
   void split(int size);
+  void expectResult(pg_result* r, int wanted, const QString& fallback);
   void decode(Cell& cell);
   void freeLine();
 
