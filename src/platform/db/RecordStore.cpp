@@ -408,15 +408,11 @@ void RecordStore::addValue(const QVariant& v) {
 }
 
 void RecordStore::endRecord(qint64 id) {
-  char count[10];
-  size_t n = 0;
-  for (quint64 v = quint64(m_building); ; v >>= 7) {
-    count[n++] = char(v >= 0x80 ? (v & 0x7f) | 0x80 : v);
-    if (v < 0x80) break;
-  }
-  auto data = std::make_unique_for_overwrite<char[]>(n + m_scratch.size());
-  std::memcpy(data.get(), count, n);
-  std::memcpy(data.get() + n, m_scratch.data(), m_scratch.size());
+  std::string count;  // a few bytes: kept inside the string itself
+  putVarint(count, quint64(m_building));
+  auto data = std::make_unique_for_overwrite<char[]>(count.size() + m_scratch.size());
+  std::memcpy(data.get(), count.data(), count.size());
+  std::memcpy(data.get() + count.size(), m_scratch.data(), m_scratch.size());
   m_records.push_back(Entry{id, std::move(data)});
 }
 
