@@ -87,6 +87,17 @@ QVector<Token> tokenize(const QString& s) {
   return out;
 }
 
+// Whether toks[i], outside brackets, ends an UPDATE's SET list.
+bool endsSetList(const QVector<Token>& toks, int i) {
+  const Token& t = toks[i];
+  if (t.kind == Token::Semicolon) return true;
+  if (t.kind != Token::Word) return false;
+  if (t.text == QLatin1String("FROM"))  // unless it is IS [NOT] DISTINCT FROM
+    return !(i > 0 && toks[i - 1].text == QLatin1String("DISTINCT"));
+  return t.text == QLatin1String("WHERE") || t.text == QLatin1String("RETURNING") ||
+         t.text == QLatin1String("ORDER") || t.text == QLatin1String("LIMIT");
+}
+
 } // namespace
 
 SqlStatement SqlStatement::parse(const QString& text) {
@@ -237,14 +248,9 @@ QString SqlStatement::withAssignments(const QString& sql, const QString& assignm
     const Token& t = toks[i];
     if (t.kind == Token::Symbol && t.text == QLatin1String("(")) ++depth;
     else if (t.kind == Token::Symbol && t.text == QLatin1String(")")) --depth;
-    else if (t.kind == Token::Semicolon && setAt >= 0) endAt = t.pos;
-    else if (t.kind != Token::Word || depth != 0) continue;
-    else if (setAt < 0 && t.text == QLatin1String("SET")) setAt = t.pos;
-    else if (setAt >= 0 && (t.text == QLatin1String("WHERE") || t.text == QLatin1String("RETURNING") ||
-                            t.text == QLatin1String("ORDER") || t.text == QLatin1String("LIMIT") ||
-                            // FROM ends the list unless it is IS [NOT] DISTINCT FROM
-                            (t.text == QLatin1String("FROM") && !(i > 0 && toks[i - 1].text == QLatin1String("DISTINCT")))))
-      endAt = t.pos;
+    else if (depth != 0) continue;
+    else if (setAt < 0 && t.kind == Token::Word && t.text == QLatin1String("SET")) setAt = t.pos;
+    else if (setAt >= 0 && endsSetList(toks, i)) endAt = t.pos;
   }
   if (setAt < 0) return sql;
   if (endAt < 0) endAt = sql.size();
@@ -272,11 +278,7 @@ QString SqlStatement::replacingAssignments(const QString& sql, const QStringList
       if (t.kind == Token::Word && t.text == QLatin1String("SET")) itemAt = i + 1;
       continue;
     }
-    const bool ends = t.kind == Token::Semicolon ||
-                      (t.kind == Token::Word &&
-                       (t.text == QLatin1String("WHERE") || t.text == QLatin1String("RETURNING") ||
-                        t.text == QLatin1String("ORDER") || t.text == QLatin1String("LIMIT") ||
-                        (t.text == QLatin1String("FROM") && toks[i - 1].text != QLatin1String("DISTINCT"))));
+    const bool ends = endsSetList(toks, i);
     if (ends) endAt = i;
     if (ends || (t.kind == Token::Symbol && t.text == QLatin1String(","))) {
       items.push_back({itemAt, i});
