@@ -1,5 +1,6 @@
 #include "appserver/Database.h"
 #include "appserver/PgCopyReader.h"
+#include "platform/db/LocalDateTimes.h"
 
 #include <QRegularExpression>
 #include <QAtomicInt>
@@ -446,15 +447,7 @@ QDateTime Database::pgTimestamp(const char* s, int n) {
   return localDateTime(day, QTime::fromMSecsSinceStartOfDay(msecs));
 }
 
-QDateTime Database::localDateTime(const QDate& d, const QTime& t) {
-  if (!d.isValid() || !t.isValid()) return QDateTime(d, t);
-  thread_local QHash<qint64, QDateTime> built;
-  const qint64 key = d.toJulianDay() * 86400000 + t.msecsSinceStartOfDay();
-  auto it = built.constFind(key);
-  if (it != built.constEnd()) return it.value();
-  if (built.size() >= 4096) built.clear();
-  return built.insert(key, QDateTime(d, t)).value();
-}
+QDateTime Database::localDateTime(const QDate& d, const QTime& t) { return platform::localDateTime(d, t); }
 
 QDate Database::parseDate(const QString& s) {
   if (s.size() >= 10 && s[4] == '-' && s[7] == '-') {

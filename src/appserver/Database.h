@@ -91,8 +91,9 @@ class Database {
   static QDateTime parseDateTime(const QString& s);
   // The local date-time of a wall-clock value. Building one takes the
   // process-wide time-zone lock, which serialised every thread reading
-  // dates; each thread keeps the last ones it built (up to 4 096, some
-  // 160 KB, so 256 server threads hold at most about 40 MB of them).
+  // dates; each thread keeps the last ones it built (platform's
+  // localDateTime: 4 096, some 100 KB, so 256 server threads hold at most
+  // about 25 MB of them).
   static QDateTime localDateTime(const QDate& d, const QTime& t);
   // A PostgreSQL timestamp text ("yyyy-MM-dd HH:mm:ss[.ffffff]") as the
   // local date-time the driver would make of it (fraction rounded to the

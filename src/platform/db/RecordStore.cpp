@@ -1,4 +1,5 @@
 #include "platform/db/RecordStore.h"
+#include "platform/db/LocalDateTimes.h"
 #include <QDataStream>
 #include <QIODevice>
 #include <cstring>
@@ -218,27 +219,6 @@ std::unique_ptr<char[]> RecordStore::encode(const remote::Row& values) {
   return data;
 }
 
-// Building a local date-time asks the system's time-zone rules, which check
-// the zone file every time; the same stamps and dates come back on most
-// rows, so each thread keeps the last 4 096 it built (some 100 KB), for
-// every store alike.
-QDateTime RecordStore::localDateTime(qint64 packed) {
-  struct CachedDateTime {
-    qint64 packed = 0;
-    bool used = false;
-    QDateTime value;
-  };
-  thread_local const std::unique_ptr<CachedDateTime[]> cache(new CachedDateTime[4096]);
-  const size_t slot = size_t((quint64(packed) * 0x9E3779B97F4A7C15ull) >> 52);
-  CachedDateTime& c = cache[slot];
-  if (!c.used || c.packed != packed) {
-    c.value = QDateTime(packedDay(packed), packedTime(packed), Qt::LocalTime);
-    c.packed = packed;
-    c.used = true;
-  }
-  return c.value;
-}
-
 QVariant RecordStore::decode(const char*& p) const {
   switch (static_cast<unsigned char>(*p++)) {
     case TagEmpty: return QVariant();
@@ -275,7 +255,10 @@ QVariant RecordStore::decode(const char*& p) const {
       return QVariant(ms == 0 ? QTime() : QTime::fromMSecsSinceStartOfDay(ms - 1));
     }
     case TagInvalidDateTime: return QVariant(QDateTime());
-    case TagLocalDateTime: return QVariant(localDateTime(getRaw<qint64>(p)));
+    case TagLocalDateTime: {
+      const qint64 packed = getRaw<qint64>(p);
+      return QVariant(platform::localDateTime(packedDay(packed), packedTime(packed)));
+    }
     case TagUtcDateTime: {
       const qint64 packed = getRaw<qint64>(p);
       return QVariant(QDateTime(packedDay(packed), packedTime(packed), Qt::UTC));

@@ -63,7 +63,6 @@ class RecordStore {
   };
   std::unique_ptr<char[]> encode(const remote::Row& values);
   QVariant decode(const char*& p) const;
-  static QDateTime localDateTime(qint64 packed);
 
   std::vector<Entry> m_records;
   std::string m_scratch;  // reused while encoding a record
